@@ -1,0 +1,122 @@
+// Vexlet: a 2D sprite for SDL 1.2. A sprite holds a frame sheet (a grid of equal frames converted
+// to the display's format), a float position, animation and steering values and an optional drop
+// shadow. It draws its current frame over the shadow, keys out a transparent colour, steers toward
+// a target and tests collisions with another sprite by rectangle or pixel by pixel.
+//
+// Failures are results: operations that can fail return SDL_FALSE; nothing throws or prints.
+#ifndef VEXLET_H
+#define VEXLET_H
+
+#include <SDL.h>
+
+struct POINT {
+    long x;
+    long y;
+};
+
+struct RECT {
+    long left;
+    long top;
+    long right;
+    long bottom;
+};
+
+class Vexlet {
+protected:
+    SDL_bool m_TileCreated;  // SDL_TRUE while this sprite owns m_Surface and must free it
+
+public:
+    float m_PosX;  // world position of the frame's top-left corner, in pixels
+    float m_PosY;
+    float m_PosZ;  // free for the caller; nothing interprets it
+    int Dest_X;    // objective of Mvt
+    int Dest_Y;
+    float m_VelR;  // length of one Mvt step, in pixels
+    float m_VelX;
+    float m_VelY;
+    int m_Frame;       // frame that Draw shows, numbered row by row from 0
+    int m_NbFrame;     // frames of one animation cycle; the direction count of Mvt(0)
+    int m_NbTotFrame;  // frames in the sheet, as given to Create
+    int m_Delay;       // milliseconds per animation step
+    int m_State;       // free for the caller
+    int m_Type;        // free for the caller
+    float m_Angle;     // last direction from F_Direction, in radians, clockwise from the x axis
+    SDL_bool m_Shadowed;     // SDL_TRUE once a shadow has been built
+    SDL_Surface* m_Surface;  // the frame sheet: owned, shared or null
+    SDL_Surface* m_Shadow;   // the shadow surface, always owned
+    int m_PixelWidth;        // size of the frame sheet
+    int m_PixelHeight;
+    int m_BlockWidth;  // size of one frame
+    int m_BlockHeight;
+    int m_BlockNum;
+    int m_ShadowOffsetX;  // where the shadow is drawn, relative to the frame
+    int m_ShadowOffsetY;
+    Uint32 m_ShadowValue;  // the shadow's grey in the sheet's pixel format
+    Uint32 m_ShadowAlpha;
+    Uint32 m_AlphaValue;
+    Uint32 m_ColorKey;  // the transparent pixel value set through this sprite
+    Vexlet* m_Next;     // links of a chain the caller keeps; the class never follows them
+    Vexlet* m_Prev;
+
+    // A sprite without a sheet.
+    Vexlet();
+    // Loads a sheet of num frames of w x h pixels; on failure the sprite has no sheet.
+    Vexlet(const char* Filename, int w, int h, int num);
+    // Shares pTile's sheet, which must outlive this sprite.
+    Vexlet(Vexlet* pTile);
+    // Frees the owned sheet and the shadow.
+    virtual ~Vexlet();
+
+    // A copy would free one sheet twice; share a sheet with Vexlet(Vexlet*) instead.
+    Vexlet(const Vexlet&) = delete;
+    Vexlet& operator=(const Vexlet&) = delete;
+
+    // Loads a BMP and converts it to the display's format (the video mode must be set). Resets the
+    // position, velocity and animation values; keeps the objective, key and shadow settings. On
+    // failure nothing changes and the result is SDL_FALSE.
+    SDL_bool Create(const char* Filename, int w, int h, int num);
+    // Shares pTile's sheet and frame size. SDL_FALSE, and nothing changes, when pTile is null or
+    // has no sheet.
+    SDL_bool Create(Vexlet* pTile);
+
+    int min(int num1, int num2) { return num1 < num2 ? num1 : num2; }
+    void SetPos(float pX, float pY) {
+        m_PosX = pX;
+        m_PosY = pY;
+    }
+    void SetVel(float vX, float vY) {
+        m_VelX = vX;
+        m_VelY = vY;
+    }
+    void SetFrame(int Frame) { m_Frame = Frame; }
+    void SetDelay(int Delay) { m_Delay = Delay; }
+    void SetState(int State) { m_State = State; }
+    void SetType(int Type) { m_Type = Type; }
+
+    // Keys the sheet, for every sprite that shares it, with the colour (R, G, B).
+    void SetColorKey(Uint8 R, Uint8 G, Uint8 B);
+    // Keys the sheet with the value of its top-left pixel.
+    void SetColorKey();
+
+    // Sets the per-surface alpha of the sheet (low 8 bits of Shade); the shadow keeps its own.
+    void SetAlphaValue(Uint32 Shade) {
+        if (!m_Surface) return;
+        m_AlphaValue = Shade;
+        SDL_SetAlpha(m_Surface, SDL_SRCALPHA, static_cast<Uint8>(Shade & 0xff));
+    }
+
+    // Draws frame m_Frame at the position less the world offset of the target's corner (negative
+    // offsets count as 0), over the shadow when there is one. Draws nothing without a usable sheet.
+    void Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY);
+    // Builds the shadow: every non-key pixel of the sheet in the grey (Shade, Shade, Shade),
+    // keyed with m_ColorKey and blended with Alpha & 0xff; sets the offset to (OffX, OffY).
+    // On failure the previous shadow and its settings stay and the result is SDL_FALSE.
+    SDL_bool InitShadow(int OffX, int OffY, Uint8 Shade, Uint32 Alpha);
+    // Moves the drawn shadow without rebuilding it.
+    void SetShadowOffset(int dx, int dy);
+
+protected:
+    void Init();
+};
+
+#endif

@@ -1,0 +1,61 @@
+#include "sdl_spy.h"
+
+extern "C" {
+int __real_SDL_LockSurface(SDL_Surface* s);
+void __real_SDL_UnlockSurface(SDL_Surface* s);
+void __real_SDL_FreeSurface(SDL_Surface* s);
+SDL_Surface* __real_SDL_CreateRGBSurface(Uint32 flags, int w, int h, int d, Uint32 r, Uint32 g,
+                                         Uint32 b, Uint32 a);
+SDL_Surface* __real_SDL_DisplayFormat(SDL_Surface* s);
+
+int __wrap_SDL_LockSurface(SDL_Surface* s) {
+    spy::State& st = spy::state();
+    if (st.failLockAt > 0 && --st.failLockAt == 0) return -1;
+    const int r = __real_SDL_LockSurface(s);
+    if (r == 0) {
+        ++st.locks;
+        ++st.held[s];
+    }
+    return r;
+}
+
+void __wrap_SDL_UnlockSurface(SDL_Surface* s) {
+    spy::State& st = spy::state();
+    ++st.unlocks;
+    --st.held[s];
+    __real_SDL_UnlockSurface(s);
+}
+
+void __wrap_SDL_FreeSurface(SDL_Surface* s) {
+    if (s) ++spy::state().frees[s];
+    __real_SDL_FreeSurface(s);
+}
+
+SDL_Surface* __wrap_SDL_CreateRGBSurface(Uint32 flags, int w, int h, int d, Uint32 r, Uint32 g,
+                                         Uint32 b, Uint32 a) {
+    if (spy::state().failCreateRGB) return nullptr;
+    return __real_SDL_CreateRGBSurface(flags, w, h, d, r, g, b, a);
+}
+
+SDL_Surface* __wrap_SDL_DisplayFormat(SDL_Surface* s) {
+    if (spy::state().failDisplayFormat) return nullptr;
+    return __real_SDL_DisplayFormat(s);
+}
+}
+
+namespace spy {
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void Reset() { state() = State(); }
+
+bool Balanced() {
+    for (const auto& kv : state().held)
+        if (kv.second != 0) return false;
+    return true;
+}
+
+}  // namespace spy

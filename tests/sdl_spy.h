@@ -1,0 +1,29 @@
+// Link-time wrappers (-Wl,--wrap=...) around the SDL calls the sprite makes, so that tests can
+// make them fail on demand and check that every lock is released and every surface freed.
+#ifndef VEXLET_TEST_SDL_SPY_H
+#define VEXLET_TEST_SDL_SPY_H
+
+#include <SDL.h>
+
+#include <map>
+
+namespace spy {
+
+struct State {
+    int failLockAt = 0;         // the Nth SDL_LockSurface from now fails (1 = the next); 0 = none
+    bool failCreateRGB = false; // SDL_CreateRGBSurface returns null
+    bool failDisplayFormat = false;
+    int locks = 0;    // successful SDL_LockSurface calls
+    int unlocks = 0;  // SDL_UnlockSurface calls
+    std::map<const SDL_Surface*, int> held;   // locks held per surface
+    std::map<const SDL_Surface*, int> frees;  // SDL_FreeSurface calls per surface
+};
+
+State& state();
+void Reset();
+// Every surface unlocked as often as it was locked.
+bool Balanced();
+
+}  // namespace spy
+
+#endif

@@ -1,0 +1,106 @@
+// Small helpers for tests: surfaces of any depth, raw pixel access, a sprite that adopts a
+// surface as its own sheet, and SDL's start-up once per test binary.
+#ifndef VEXLET_TEST_SURFACES_H
+#define VEXLET_TEST_SURFACES_H
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "Vexlet.h"
+
+inline void PrintTo(const SDL_Rect& r, std::ostream* os) {
+    *os << "{x " << r.x << ", y " << r.y << ", w " << r.w << ", h " << r.h << "}";
+}
+
+namespace testing_sdl {
+
+// Colour masks of the usual layouts; 8 bits uses a palette.
+inline SDL_Surface* MakeSurface(int w, int h, int bpp) {
+    Uint32 r = 0, g = 0, b = 0;
+    switch (bpp) {
+    case 15: r = 0x7c00, g = 0x03e0, b = 0x001f; break;
+    case 16: r = 0xf800, g = 0x07e0, b = 0x001f; break;
+    case 24:
+    case 32: r = 0xff0000, g = 0x00ff00, b = 0x0000ff; break;
+    default: break;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, bpp, r, g, b, 0);
+    if (s && bpp == 8) {
+        // A grey ramp, so that SDL_MapRGB finds a near grey for any shade.
+        SDL_Color colors[256];
+        for (int i = 0; i < 256; ++i) colors[i] = {Uint8(i), Uint8(i), Uint8(i), 0};
+        SDL_SetColors(s, colors, 0, 256);
+    }
+    return s;
+}
+
+inline Uint8* PixelAddress(SDL_Surface* s, int x, int y) {
+    return static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+}
+
+inline Uint32 GetPixel(SDL_Surface* s, int x, int y) {
+    const Uint8* p = PixelAddress(s, x, y);
+    switch (s->format->BytesPerPixel) {
+    case 1: return *p;
+    case 2: { Uint16 v; std::memcpy(&v, p, 2); return v; }
+    case 3: return p[0] | (p[1] << 8) | (Uint32(p[2]) << 16);
+    default: { Uint32 v; std::memcpy(&v, p, 4); return v; }
+    }
+}
+
+inline void PutPixel(SDL_Surface* s, int x, int y, Uint32 v) {
+    Uint8* p = PixelAddress(s, x, y);
+    switch (s->format->BytesPerPixel) {
+    case 1: *p = Uint8(v); break;
+    case 2: { Uint16 w = Uint16(v); std::memcpy(p, &w, 2); break; }
+    case 3: p[0] = Uint8(v); p[1] = Uint8(v >> 8); p[2] = Uint8(v >> 16); break;
+    default: std::memcpy(p, &v, 4); break;
+    }
+}
+
+inline void Fill(SDL_Surface* s, Uint32 v) {
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) PutPixel(s, x, y, v);
+}
+
+inline void FillRect(SDL_Surface* s, int x0, int y0, int w, int h, Uint32 v) {
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) PutPixel(s, x, y, v);
+}
+
+// A sprite that takes a surface as the sheet it owns, without going through a file, so that tests
+// can make sheets of any depth and layout.
+class SheetSprite : public Vexlet {
+public:
+    SheetSprite(SDL_Surface* sheet, int w, int h) {
+        m_Surface = sheet;
+        m_TileCreated = SDL_TRUE;
+        m_PixelWidth = sheet->w;
+        m_PixelHeight = sheet->h;
+        m_BlockWidth = w;
+        m_BlockHeight = h;
+    }
+    SDL_bool Owns() const { return m_TileCreated; }
+};
+
+// A sprite's m_TileCreated, which is protected.
+inline SDL_bool OwnsSheet(const Vexlet& v) {
+    struct Peek : Vexlet {
+        static SDL_bool Of(const Vexlet& v) { return v.*(&Peek::m_TileCreated); }
+    };
+    return Peek::Of(v);
+}
+
+// Sets a software video mode, which Create needs to convert sheets.
+inline SDL_Surface* SetVideoDepth(int bpp) { return SDL_SetVideoMode(64, 64, bpp, SDL_SWSURFACE); }
+
+// A file name in a scratch directory of this test binary.
+std::string ScratchPath(const std::string& name);
+
+}  // namespace testing_sdl
+
+#endif
