@@ -37,6 +37,8 @@ public:
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // SDL may run threads of its own: death tests re-run the binary instead of forking it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::AddGlobalTestEnvironment(new SdlEnvironment);
     return RUN_ALL_TESTS();
 }

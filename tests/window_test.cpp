@@ -1,0 +1,441 @@
+// The demo binary in a real X server (Xvfb), driven by real key presses (xdotool). Pictures come
+// from the demo's own D screenshot and are compared with the sheet's frames.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <poll.h>
+#include <set>
+#include <signal.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "surfaces.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kShotBytes = 54 + 640 * 3 * 480;  // the 24-bit BMP that SDL writes of the screen
+
+void Sleep(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
+
+double SecondsSince(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// Starts a program in a folder; its standard error goes to errFd when that is given.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& cwd = "", int errFd = -1,
+            int keepFd = -1) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+        if (errFd >= 0) dup2(errFd, 2);
+        const int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        for (int fd = 3; fd < 256; ++fd)
+            if (fd != keepFd) close(fd);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits up to timeoutMs for the process to end; its wait status, or -1 if it is still running.
+int WaitFor(pid_t pid, int timeoutMs) {
+    const auto start = Clock::now();
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        if (SecondsSince(start) * 1000 > timeoutMs) return -1;
+        Sleep(2);
+    }
+}
+
+// Runs a command and returns its standard output.
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+void Xdo(const std::string& args) {
+    ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << "xdotool " << args;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+bool Near(Rgb a, Rgb b, int tol) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+// The sheet's frames as the 16-bit screen shows them.
+class Frames {
+public:
+    bool Load(const std::string& path) {
+        SDL_Surface* bmp = SDL_LoadBMP(path.c_str());
+        if (!bmp) return false;
+        SDL_Surface* s16 = testing_sdl::MakeSurface(bmp->w, bmp->h, 16);
+        SDL_BlitSurface(bmp, nullptr, s16, nullptr);
+        const Uint32 key = testing_sdl::GetPixel(s16, 0, 0);
+        columns_ = bmp->w / 32;
+        for (int f = 0; f < 24; ++f) {
+            Frame& fr = frames_[f];
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const Uint32 v =
+                        testing_sdl::GetPixel(s16, f % columns_ * 32 + x, f / columns_ * 32 + y);
+                    Uint8 r, g, b;
+                    SDL_GetRGB(v, s16->format, &r, &g, &b);
+                    fr.opaque[y][x] = v != key;
+                    fr.colour[y][x] = {r, g, b};
+                    if (fr.opaque[y][x]) {
+                        fr.minX = std::min(fr.minX, x);
+                        fr.minY = std::min(fr.minY, y);
+                    }
+                }
+        }
+        SDL_FreeSurface(s16);
+        SDL_FreeSurface(bmp);
+        return true;
+    }
+
+    struct Frame {
+        bool opaque[32][32];
+        Rgb colour[32][32];
+        int minX = 32, minY = 32;
+        bool Opaque(int x, int y) const {
+            return x >= 0 && y >= 0 && x < 32 && y < 32 && opaque[y][x];
+        }
+    };
+    const Frame& operator[](int f) const { return frames_[f]; }
+
+private:
+    Frame frames_[24];
+    int columns_ = 6;
+};
+
+Frames g_frames;
+
+struct Car {
+    bool found = false;
+    int x = 0, y = 0, frame = -1;
+};
+
+// The picture must hold exactly one car over its shadow on black; where is it, which frame?
+class Picture {
+public:
+    explicit Picture(SDL_Surface* s) : s_(s) {}
+    ~Picture() { SDL_FreeSurface(s_); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    Rgb At(int x, int y) const {
+        const Uint8* p = testing_sdl::PixelAddress(s_, x, y);
+        Uint8 r, g, b;
+        SDL_GetRGB(p[0] | p[1] << 8 | p[2] << 16, s_->format, &r, &g, &b);
+        return {r, g, b};
+    }
+
+    Car FindCar() const {
+        int bx = 640, by = 480;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (!Near(At(x, y), {0, 0, 0}, 0)) bx = std::min(bx, x), by = std::min(by, y);
+        Car car;
+        if (bx == 640) return car;
+        for (int f = 0; f < 24 && !car.found; ++f) {
+            const int x0 = bx - g_frames[f].minX, y0 = by - g_frames[f].minY;
+            if (Matches(f, x0, y0)) car = {true, x0, y0, f};
+        }
+        return car;
+    }
+
+private:
+    bool Matches(int f, int x0, int y0) const {
+        const Frames::Frame& fr = g_frames[f];
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const int fx = x - x0, fy = y - y0;
+                Rgb want{0, 0, 0};
+                if (fr.Opaque(fx, fy))
+                    want = fr.colour[fy][fx];
+                else if (fr.Opaque(fx - 4, fy - 4))
+                    want = {98, 98, 98};  // grey 200 at alpha 125 over black
+                if (!Near(At(x, y), want, 8)) return false;
+            }
+        return true;
+    }
+
+    SDL_Surface* s_;
+};
+
+std::string g_display;
+pid_t g_xvfb = -1;
+
+class XServer : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(g_frames.Load(VEXLET_CAR_SHEET));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        g_xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten",
+                        "tcp", "-screen", "0", "800x600x24"},
+                       "", -1, fds[1]);
+        close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 20000), 1) << "Xvfb did not start";
+        char buf[32] = {};
+        ASSERT_GT(read(fds[0], buf, sizeof buf - 1), 0);
+        close(fds[0]);
+        g_display = ":" + std::to_string(std::atoi(buf));
+        setenv("DISPLAY", g_display.c_str(), 1);
+    }
+    void TearDown() override {
+        if (g_xvfb > 0) {
+            kill(g_xvfb, SIGTERM);
+            WaitFor(g_xvfb, 5000);
+        }
+    }
+};
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vexlet-window-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        std::ifstream in(VEXLET_CAR_SHEET, std::ios::binary);
+        std::ofstream(dir_ + "/Voiture2.bmp", std::ios::binary) << in.rdbuf();
+        shot_ = dir_ + "/Vexlet_Example2.bmp";
+    }
+
+    void TearDown() override {
+        if (demo_ > 0 && Finish(0) == -1) {
+            kill(demo_, SIGKILL);
+            Finish(5000);
+        }
+        std::remove(shot_.c_str());
+        std::remove((dir_ + "/Voiture2.bmp").c_str());
+        rmdir(dir_.c_str());
+    }
+
+    void Start() {
+        demo_ = Spawn({VEXLET_DEMO, "ignored-argument"}, dir_);
+        const std::string pid = std::to_string(demo_);
+        std::string window;
+        for (int i = 0; i < 3 && window.empty(); ++i)
+            window = Output("timeout 10 xdotool search --sync --pid " + pid + " | head -n 1");
+        ASSERT_FALSE(window.empty()) << "no window from the demo";
+        window.erase(window.find_last_not_of("\n") + 1);
+        Xdo("windowfocus --sync " + window);
+    }
+
+    // Waits for the demo to end: its wait status, or -1 while it still runs.
+    int Finish(int timeoutMs) {
+        const int status = WaitFor(demo_, timeoutMs);
+        if (status != -1) demo_ = -1;
+        return status;
+    }
+
+    // Presses D and waits for the picture to be written.
+    std::unique_ptr<Picture> Shot() {
+        std::remove(shot_.c_str());
+        Xdo("key d");
+        const auto start = Clock::now();
+        for (;;) {
+            struct stat st;
+            if (stat(shot_.c_str(), &st) == 0 && st.st_size == kShotBytes)
+                if (SDL_Surface* s = SDL_LoadBMP(shot_.c_str())) return std::make_unique<Picture>(s);
+            if (SecondsSince(start) > 5) {
+                ADD_FAILURE() << "no picture after D";
+                return nullptr;
+            }
+            Sleep(2);
+        }
+    }
+
+    Car Where() {
+        auto p = Shot();
+        Car car;
+        if (p) car = p->FindCar();
+        EXPECT_TRUE(car.found) << "the picture does not show exactly one car over its shadow";
+        return car;
+    }
+
+    pid_t demo_ = -1;
+    std::string dir_, shot_;
+};
+
+struct Heading {
+    const char* keys;
+    int base;
+};
+
+TEST_F(Window, StartsFacingUpAtTheCentre) {
+    Start();
+    const Car car = Where();
+    EXPECT_EQ(car.x, 320);
+    EXPECT_EQ(car.y, 240);
+    EXPECT_EQ(car.frame, 0);
+}
+
+TEST_F(Window, ArrowsDriveAt200PixelsPerSecondThroughTheirThreeFrames) {
+    Start();
+    const struct {
+        const char* key;
+        int base, dx, dy;
+    } arrows[] = {{"Right", 6, 1, 0}, {"Left", 18, -1, 0}, {"Down", 12, 0, 1}, {"Up", 0, 0, -1}};
+    for (const auto& a : arrows) {
+        SCOPED_TRACE(a.key);
+        const Car before = Where();
+        const auto t0 = Clock::now();
+        Xdo(std::string("keydown ") + a.key);
+        std::set<int> seen;
+        for (int i = 0; i < 30 && seen.size() < 3; ++i) {
+            const Car c = Where();
+            EXPECT_GE(c.frame, a.base);
+            EXPECT_LE(c.frame, a.base + 2);
+            seen.insert(c.frame);
+        }
+        Sleep(100);
+        Xdo(std::string("keyup ") + a.key);
+        const double held = SecondsSince(t0);
+        EXPECT_EQ(seen.size(), 3u) << "the heading's three frames did not all show";
+        const Car after = Where();
+        const int moved = (after.x - before.x) * a.dx + (after.y - before.y) * a.dy;
+        EXPECT_EQ((after.x - before.x) * a.dy, 0);
+        EXPECT_EQ((after.y - before.y) * a.dx, 0);
+        EXPECT_NEAR(moved / held, 200.0, 30.0) << moved << " px in " << held << " s";
+    }
+}
+
+TEST_F(Window, LongHoldsStopAtTheEdges) {
+    Start();
+    const struct {
+        const char* key;
+        int ms, x, y;  // -1: not checked
+    } holds[] = {{"Right", 1900, 604, -1}, {"Down", 1500, -1, 444}, {"Left", 3500, 0, -1},
+                 {"Up", 2700, -1, 0}};
+    for (const auto& h : holds) {
+        SCOPED_TRACE(h.key);
+        Xdo(std::string("keydown ") + h.key);
+        Sleep(h.ms);
+        Xdo(std::string("keyup ") + h.key);
+        const Car c = Where();
+        if (h.x >= 0) {
+            EXPECT_EQ(c.x, h.x);
+        }
+        if (h.y >= 0) {
+            EXPECT_EQ(c.y, h.y);
+        }
+    }
+}
+
+TEST_F(Window, CombinationsOfArrowsPickTheirBaseFrame) {
+    Start();
+    const Heading combos[] = {
+        {"Up", 0},          {"Up Right", 3},        {"Right", 6},           {"Down Right", 9},
+        {"Down", 12},       {"Down Left", 15},      {"Left", 18},           {"Up Left", 21},
+        {"Left Right", 18}, {"Up Down", 0},         {"Up Down Right", 3},   {"Up Down Left", 21},
+        {"Up Left Right", 3}, {"Down Left Right", 9}, {"Up Down Left Right", 3},
+    };
+    for (const Heading& h : combos) {
+        SCOPED_TRACE(h.keys);
+        Xdo(std::string("keydown ") + h.keys);
+        const Car c = Where();  // taken while the keys are held
+        Xdo(std::string("keyup ") + h.keys);
+        EXPECT_GE(c.frame, h.base);
+        EXPECT_LE(c.frame, h.base + 2);
+        if (std::string(h.keys) == "Down Right" && std::getenv("VEXLET_KEEP_SHOT")) {
+            std::ifstream in(shot_, std::ios::binary);
+            std::ofstream(std::getenv("VEXLET_KEEP_SHOT"), std::ios::binary) << in.rdbuf();
+        }
+    }
+}
+
+TEST_F(Window, ReleasedCarStaysAndOtherInputDoesNothing) {
+    Start();
+    Xdo("keydown Right");
+    Sleep(200);
+    Xdo("keyup Right");
+    const Car released = Where();
+    EXPECT_GE(released.frame, 6);
+    EXPECT_LE(released.frame, 8);
+    Xdo("key a space Return Shift_L Tab F1");
+    Xdo("mousemove --sync 100 100 click 1");
+    Sleep(200);
+    const Car later = Where();
+    EXPECT_EQ(later.x, released.x);
+    EXPECT_EQ(later.y, released.y);
+    EXPECT_EQ(later.frame, released.frame);
+}
+
+TEST_F(Window, EscapeEndsTheProgramWithStatusZero) {
+    Start();
+    Where();
+    Xdo("key Escape");
+    const int status = Finish(1000);
+    ASSERT_NE(status, -1) << "still running a second after Escape";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(Window, MissingSheetIsReported) {
+    std::remove((dir_ + "/Voiture2.bmp").c_str());
+    const std::string err = dir_ + "/stderr.txt";
+    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    demo_ = Spawn({VEXLET_DEMO}, dir_, fd);
+    close(fd);
+    const int status = Finish(10000);
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(err);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.rfind("Problem: ", 0), 0u) << text;
+    EXPECT_NE(text.find("Voiture2.bmp"), std::string::npos) << text;
+    std::remove(err.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // SDL here only loads and converts pictures.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    setenv("SDL_VIDEODRIVER", "x11", 1);  // the demo's own window, in the X server
+    // In a sanitizer build, libX11 keeps a few start-up strings to the end; the demo's own leaks
+    // are checked by its headless tests, so here a leak report must not change its exit status.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+    ::testing::AddGlobalTestEnvironment(new XServer);
+    const int rc = RUN_ALL_TESTS();
+    SDL_Quit();
+    return rc;
+}

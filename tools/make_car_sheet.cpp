@@ -1,0 +1,127 @@
+// Renders the car demo's frame sheet: a red car seen from above, 24 frames of 32 x 32 pixels, six
+// to a row. Frame 3h + a shows heading h (0 up, then clockwise in steps of 45 degrees) in animation
+// phase a: the wheels' treads roll, an exhaust puff grows behind the car and a roof light blinks.
+// Edges are hard: every pixel is either the key colour or one of the car's own colours, none of
+// which turns into the key at 16 bits per pixel. Usage: make_car_sheet OUTPUT.bmp
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+constexpr Rgb kKey{255, 0, 255};
+constexpr Rgb kBody{200, 30, 40};
+constexpr Rgb kRoof{150, 20, 30};
+constexpr Rgb kWindscreen{130, 200, 240};
+constexpr Rgb kRearWindow{70, 120, 170};
+constexpr Rgb kHeadlight{255, 235, 110};
+constexpr Rgb kTaillight{110, 0, 0};
+constexpr Rgb kTyre{30, 30, 30};
+constexpr Rgb kTread{120, 120, 120};
+constexpr Rgb kPuff{205, 205, 205};
+constexpr Rgb kBeacon{60, 100, 255};
+
+constexpr int kFrame = 32;
+constexpr int kColumns = 6;
+constexpr int kRows = 4;
+
+// The colour at (u, v) in the car's own frame: u to its right, v forward, 0 at its centre.
+Rgb CarPixel(double u, double v, int phase) {
+    const double au = std::fabs(u);
+    // Body: 13 wide, 23 long, corners cut.
+    const bool body = au <= 6.5 && std::fabs(v) <= 11.5 && !(au > 4.5 && std::fabs(v) > 9.5);
+    if (body) {
+        if (v >= 10.0 && au >= 2.5 && au <= 5.0) return kHeadlight;
+        if (v <= -10.5 && au >= 2.5 && au <= 5.0) return kTaillight;
+        if (v >= 2.0 && v <= 5.5 && au <= 5.0) return kWindscreen;
+        if (v >= -7.5 && v <= -5.0 && au <= 5.0) return kRearWindow;
+        if (v > -5.0 && v < 2.0 && au <= 5.0) {
+            const bool beaconOn = phase == 1;
+            if (beaconOn && au <= 1.5 && v >= -2.5 && v <= 0.5) return kBeacon;
+            return kRoof;
+        }
+        return kBody;
+    }
+    // Wheels stand out of the body's sides; their treads move back as the wheel turns.
+    const bool wheelSide = au > 6.5 && au <= 8.5;
+    const bool front = v >= 4.5 && v <= 9.5, rear = v >= -9.5 && v <= -4.5;
+    if (wheelSide && (front || rear)) {
+        const int band = static_cast<int>(std::floor(v + 20.0)) + phase;
+        return band % 3 == 0 ? kTread : kTyre;
+    }
+    // The exhaust puff, behind the car on its left, grows with the phase.
+    const double pu = u + 3.0, pv = v + 12.5 + 0.5 * phase, radius = 1.0 + 0.6 * phase;
+    if (pu * pu + pv * pv <= radius * radius) return kPuff;
+    return kKey;
+}
+
+void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.bmp\n", argv[0]);
+        return 2;
+    }
+    const int width = kColumns * kFrame, height = kRows * kFrame;
+    std::vector<Rgb> image(static_cast<size_t>(width) * height, kKey);
+    const double pi = std::acos(-1.0);
+    for (int n = 0; n < kColumns * kRows; ++n) {
+        const int heading = n / 3, phase = n % 3;
+        const double angle = heading * pi / 4.0;  // clockwise on screen from straight up
+        const double fx = std::sin(angle), fy = -std::cos(angle);  // forward, y down
+        const double rx = std::cos(angle), ry = std::sin(angle);   // the car's right
+        const int x0 = (n % kColumns) * kFrame, y0 = (n / kColumns) * kFrame;
+        for (int y = 0; y < kFrame; ++y)
+            for (int x = 0; x < kFrame; ++x) {
+                const double px = x + 0.5 - kFrame / 2.0, py = y + 0.5 - kFrame / 2.0;
+                const Rgb c = CarPixel(px * rx + py * ry, px * fx + py * fy, phase);
+                image[static_cast<size_t>(y0 + y) * width + x0 + x] = c;
+            }
+    }
+
+    // A 24-bit BMP: rows bottom-up, blue first, each row padded to four bytes.
+    const int rowBytes = (width * 3 + 3) & ~3;
+    const uint32_t dataSize = static_cast<uint32_t>(rowBytes) * height;
+    std::vector<uint8_t> out;
+    out.push_back('B');
+    out.push_back('M');
+    PutLe(out, 54 + dataSize, 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 54, 4);
+    PutLe(out, 40, 4);
+    PutLe(out, width, 4);
+    PutLe(out, height, 4);
+    PutLe(out, 1, 2);
+    PutLe(out, 24, 2);
+    PutLe(out, 0, 4);
+    PutLe(out, dataSize, 4);
+    PutLe(out, 2835, 4);
+    PutLe(out, 2835, 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 0, 4);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb& c = image[static_cast<size_t>(y) * width + x];
+            out.push_back(c.b);
+            out.push_back(c.g);
+            out.push_back(c.r);
+        }
+        for (int i = width * 3; i < rowBytes; ++i) out.push_back(0);
+    }
+
+    FILE* f = std::fopen(argv[1], "wb");
+    if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    return 0;
+}
