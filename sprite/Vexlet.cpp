@@ -1,5 +1,6 @@
 #include "Vexlet.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +14,10 @@ int TruncToInt(float v) {
     if (v <= -2147483648.0f) return INT32_MIN;
     return static_cast<int>(v);
 }
+
+// These decimal values, not pi to full precision, decide the frames of the exact axis directions.
+constexpr double kPi = 3.1415926;
+constexpr double kHalfPi = 1.5707963;
 
 bool FitsSint16(long long v) { return v >= -32768 && v <= 32767; }
 
@@ -218,6 +223,61 @@ void Vexlet::SetColorKey() {
     }
     m_ColorKey = key;
     SDL_SetColorKey(m_Surface, SDL_SRCCOLORKEY, m_ColorKey);
+}
+
+void Vexlet::SetObjective(int ObjX, int ObjY) {
+    Dest_X = ObjX;
+    Dest_Y = ObjY;
+}
+
+float Vexlet::F_Direction() {
+    // In double, where both the int objective and the float position are exact.
+    const double px = m_PosX, py = m_PosY, dx = Dest_X, dy = Dest_Y;
+    float Dir;
+    if (std::isnan(px) || std::isnan(py))
+        Dir = static_cast<float>(-kHalfPi);  // no direction: straight up, as on the objective
+    else if (dx > px)
+        Dir = static_cast<float>(std::atan((dy - py) / (dx - px)));
+    else if (dx < px)
+        Dir = static_cast<float>(std::atan((py - dy) / (px - dx)) + kPi);
+    else
+        Dir = dy - py > 0 ? static_cast<float>(kHalfPi) : static_cast<float>(-kHalfPi);
+    m_Angle = Dir;
+    return Dir;
+}
+
+void Vexlet::Orientation(float Dir, short NbPos) {
+    if (NbPos < 1) return;
+    const double v = (Dir + kHalfPi) * NbPos / 2.0 / kPi;
+    // Converting a value outside int's range is undefined; such a direction names no sector.
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return;
+    const Sint16 n = static_cast<Sint16>(static_cast<Uint16>(static_cast<Sint32>(v)));
+    // A direction below straight up would give a negative remainder: wrap it to a sector.
+    int frame = n % NbPos;
+    if (frame < 0) frame += NbPos;
+    m_Frame = frame;
+}
+
+void Vexlet::Mvt(short NbPos) {
+    if (NbPos == 0) NbPos = static_cast<short>(static_cast<Uint16>(m_NbFrame));
+    if (std::isnan(m_PosX) || std::isnan(m_PosY)) return;  // nowhere to step from
+    const double farX = std::fabs(Dest_X - static_cast<double>(m_PosX));
+    const double farY = std::fabs(Dest_Y - static_cast<double>(m_PosY));
+    if (!(m_VelR < farX || m_VelR < farY)) return;
+
+    const float Dir = F_Direction();
+    const float stepX = static_cast<float>(std::cos(static_cast<double>(Dir)) * m_VelR);
+    const float stepY = static_cast<float>(std::sin(static_cast<double>(Dir)) * m_VelR);
+    m_PosX = static_cast<float>(static_cast<double>(m_PosX) + stepX);
+    m_PosY = static_cast<float>(static_cast<double>(m_PosY) + stepY);
+    Orientation(Dir, NbPos);
+}
+
+SDL_bool Vexlet::End_Mvt(Vexlet* Sprite) {
+    if (!Sprite) return SDL_FALSE;
+    const bool there = static_cast<double>(Sprite->m_PosX) == Sprite->Dest_X &&
+                       static_cast<double>(Sprite->m_PosY) == Sprite->Dest_Y;
+    return there ? SDL_TRUE : SDL_FALSE;
 }
 
 void Vexlet::Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY) {

@@ -98,6 +98,23 @@ public:
     // Keys the sheet with the value of its top-left pixel.
     void SetColorKey();
 
+    // Steering. Directions are radians clockwise on screen from the x axis (right 0, down
+    // 1.5707963, up -1.5707963); frame k of NbPos covers the k-th sector clockwise from straight up.
+
+    // Sets the point that Mvt walks toward.
+    void SetObjective(int ObjX, int ObjY);
+    // The direction from the position to the objective, also kept in m_Angle: straight up when
+    // the sprite is on its objective or its position is not a number.
+    float F_Direction();
+    // Sets m_Frame to the sector of Dir among NbPos directions; with NbPos below 1, or a Dir too
+    // far out to be a sector (or not a number), m_Frame stays as it is.
+    void Orientation(float Dir, short NbPos);
+    // One step of m_VelR pixels toward the objective, turning to its heading (NbPos 0: the low 16
+    // bits of m_NbFrame), while the objective is more than m_VelR away on either axis.
+    void Mvt(short NbPos);
+    // Whether Sprite (not this sprite) stands exactly on its own objective; SDL_FALSE for null.
+    SDL_bool End_Mvt(Vexlet* Sprite);
+
     // Sets the per-surface alpha of the sheet (low 8 bits of Shade); the shadow keeps its own.
     void SetAlphaValue(Uint32 Shade) {
         if (!m_Surface) return;
