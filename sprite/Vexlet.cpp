@@ -1,8 +1,13 @@
 #include "Vexlet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -119,6 +124,228 @@ bool FillShadow(const SDL_Surface* sheet, SDL_Surface* shadow, Uint32 key, Uint3
         return false;
     }
 }
+
+
+// ---- Collision: geometry and the overlap scan ----
+
+RECT FrameRect(const Vexlet& s) {
+    RECT r;
+    r.left = TruncToInt(s.m_PosX);
+    r.top = TruncToInt(s.m_PosY);
+    r.right = r.left + s.m_BlockWidth;
+    r.bottom = r.top + s.m_BlockHeight;
+    return r;
+}
+
+bool RectsApart(const RECT& r1, const RECT& r2) {
+    return r1.top > r2.bottom || r1.bottom < r2.top || r1.right < r2.left || r1.left > r2.right;
+}
+
+// Sheet coordinates of the sprite's current frame, when that frame lies wholly inside its sheet:
+// the scan may then read any pixel of the frame without leaving the sheet.
+bool FrameCell(const Vexlet& s, Uint32* x, Uint32* y) {
+    if (!s.m_Surface || s.m_BlockWidth <= 0 || s.m_BlockHeight <= 0 || s.m_Frame < 0 ||
+        s.m_PixelWidth < s.m_BlockWidth)
+        return false;
+    const long long perRow = s.m_PixelWidth / s.m_BlockWidth;
+    const long long cx = s.m_Frame % perRow * s.m_BlockWidth;
+    const long long cy = s.m_Frame / perRow * s.m_BlockHeight;
+    if (cx + s.m_BlockWidth > s.m_Surface->w || cy + s.m_BlockHeight > s.m_Surface->h) return false;
+    *x = static_cast<Uint32>(cx);
+    *y = static_cast<Uint32>(cy);
+    return true;
+}
+
+// The overlap of two frames: where its first row starts in each sheet, the pitches, its size
+// in pixels and each sheet's key.
+struct Overlap {
+    const Uint8* left;
+    const Uint8* right;
+    long leftPitch, rightPitch;
+    Uint32 width, height;
+    Uint32 leftKey, rightKey;
+};
+
+#if defined(__SSE2__)
+template <typename Pixel>
+struct Lanes;
+template <>
+struct Lanes<Uint8> {
+    static __m128i Splat(Uint8 k) { return _mm_set1_epi8(static_cast<char>(k)); }
+    static __m128i Eq(__m128i a, __m128i b) { return _mm_cmpeq_epi8(a, b); }
+};
+template <>
+struct Lanes<Uint16> {
+    static __m128i Splat(Uint16 k) { return _mm_set1_epi16(static_cast<short>(k)); }
+    static __m128i Eq(__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); }
+};
+template <>
+struct Lanes<Uint32> {
+    static __m128i Splat(Uint32 k) { return _mm_set1_epi32(static_cast<int>(k)); }
+    static __m128i Eq(__m128i a, __m128i b) { return _mm_cmpeq_epi32(a, b); }
+};
+
+__m128i Load(const Uint8* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+
+// Rows of 8-, 16- and 32-bit pixels. Whole vectors are compared while they fit in the row; the
+// rest, pixel by pixel, so nothing past the overlap's last pixel is read.
+template <typename Pixel>
+class RowScan {
+public:
+    RowScan(Uint32 width, Uint32 leftKey, Uint32 rightKey)
+        : m_width(width), m_leftKey(static_cast<Pixel>(leftKey)),
+          m_rightKey(static_cast<Pixel>(rightKey)) {}
+
+    bool Hit(const Uint8* l, const Uint8* r) const {
+        Uint32 x = 0;
+#if defined(__SSE2__)
+        constexpr Uint32 kLanes = 16 / sizeof(Pixel);
+        const __m128i kl = Lanes<Pixel>::Splat(m_leftKey), kr = Lanes<Pixel>::Splat(m_rightKey);
+        // A lane is a hit where neither side equals its key: where (left == key | right == key)
+        // is false. Two vectors at a time halve the tests.
+        for (; x + 2 * kLanes <= m_width; x += 2 * kLanes) {
+            const Uint8* lp = l + x * sizeof(Pixel);
+            const Uint8* rp = r + x * sizeof(Pixel);
+            const __m128i a = _mm_or_si128(Lanes<Pixel>::Eq(Load(lp), kl),
+                                           Lanes<Pixel>::Eq(Load(rp), kr));
+            const __m128i b = _mm_or_si128(Lanes<Pixel>::Eq(Load(lp + 16), kl),
+                                           Lanes<Pixel>::Eq(Load(rp + 16), kr));
+            if (_mm_movemask_epi8(_mm_and_si128(a, b)) != 0xffff) return true;
+        }
+        for (; x + kLanes <= m_width; x += kLanes) {
+            const __m128i a = _mm_or_si128(Lanes<Pixel>::Eq(Load(l + x * sizeof(Pixel)), kl),
+                                           Lanes<Pixel>::Eq(Load(r + x * sizeof(Pixel)), kr));
+            if (_mm_movemask_epi8(a) != 0xffff) return true;
+        }
+#endif
+        for (; x < m_width; ++x) {
+            Pixel pl, pr;
+            std::memcpy(&pl, l + x * sizeof(Pixel), sizeof(Pixel));
+            if (pl == m_leftKey) continue;
+            std::memcpy(&pr, r + x * sizeof(Pixel), sizeof(Pixel));
+            if (pr != m_rightKey) return true;
+        }
+        return false;
+    }
+
+private:
+    Uint32 m_width;
+    Pixel m_leftKey, m_rightKey;
+};
+
+// Rows of 24-bit pixels, compared with the whole 32-bit key: a key that does not fit in 24 bits
+// equals no pixel.
+class RowScan24 {
+public:
+    RowScan24(Uint32 width, Uint32 leftKey, Uint32 rightKey)
+        : m_width(width), m_leftKey(leftKey), m_rightKey(rightKey) {
+#if defined(__SSE2__)
+        Pattern(leftKey, m_leftPattern);
+        Pattern(rightKey, m_rightPattern);
+#endif
+    }
+
+    bool Hit(const Uint8* l, const Uint8* r) const {
+        Uint32 x = 0;
+#if defined(__SSE2__)
+        // Sixteen pixels fill three vectors exactly. Each byte is compared with the key's byte
+        // at its place; a pixel is opaque when any of its three bytes differs, and the bits of
+        // the 48-byte masks that start a pixel collect that.
+        constexpr uint64_t kPixelStarts = 0x249249249249ull;
+        const bool leftNever = m_leftKey > 0xffffff, rightNever = m_rightKey > 0xffffff;
+        for (; x + 16 <= m_width; x += 16) {
+            const uint64_t ol = leftNever ? kPixelStarts : Opaque(l + 3 * x, m_leftPattern);
+            if (!ol) continue;
+            const uint64_t orr = rightNever ? kPixelStarts : Opaque(r + 3 * x, m_rightPattern);
+            if (ol & orr) return true;
+        }
+#endif
+        for (; x < m_width; ++x)
+            if (Read24(l + 3 * x) != m_leftKey && Read24(r + 3 * x) != m_rightKey) return true;
+        return false;
+    }
+
+private:
+#if defined(__SSE2__)
+    static void Pattern(Uint32 key, __m128i out[3]) {
+        alignas(16) Uint8 bytes[48];
+        for (int i = 0; i < 48; ++i) bytes[i] = static_cast<Uint8>(key >> (8 * (i % 3)));
+        for (int i = 0; i < 3; ++i) out[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes) + i);
+    }
+
+    // One bit per pixel, at the pixel's first byte: set where the pixel is not the key.
+    static uint64_t Opaque(const Uint8* p, const __m128i pattern[3]) {
+        const uint64_t same = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(p), pattern[0]))) |
+                              static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(p + 16), pattern[1]))) << 16 |
+                              static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(p + 32), pattern[2]))) << 32;
+        const uint64_t differ = ~same & 0xffffffffffffull;
+        return (differ | differ >> 1 | differ >> 2) & 0x249249249249ull;
+    }
+
+    __m128i m_leftPattern[3], m_rightPattern[3];
+#endif
+    Uint32 m_width;
+    Uint32 m_leftKey, m_rightKey;
+};
+
+template <typename Rows>
+bool ScanRows(const Overlap& o, const Rows& rows) {
+    const Uint8* l = o.left;
+    const Uint8* r = o.right;
+    for (Uint32 y = 0; y < o.height; ++y, l += o.leftPitch, r += o.rightPitch)
+        if (rows.Hit(l, r)) return true;
+    return false;
+}
+
+// The depth is decided here, once; each depth has its own row loop.
+bool ScanOverlap(int bitsPerPixel, const Overlap& o) {
+    switch (bitsPerPixel) {
+    case 8: return ScanRows(o, RowScan<Uint8>(o.width, o.leftKey, o.rightKey));
+    case 15:
+    case 16: return ScanRows(o, RowScan<Uint16>(o.width, o.leftKey, o.rightKey));
+    case 24: return ScanRows(o, RowScan24(o.width, o.leftKey, o.rightKey));
+    case 32: return ScanRows(o, RowScan<Uint32>(o.width, o.leftKey, o.rightKey));
+    default: return false;
+    }
+}
+
+int BytesPerPixel(int bitsPerPixel) {
+    switch (bitsPerPixel) {
+    case 8: return 1;
+    case 15:
+    case 16: return 2;
+    case 24: return 3;
+    case 32: return 4;
+    default: return 0;
+    }
+}
+
+// Locks the left sheet, then the right one unless it is the same; unlocks in that order.
+class SheetLocks {
+public:
+    SheetLocks(SDL_Surface* left, SDL_Surface* right) : m_left(left), m_right(right) {
+        if (SDL_LockSurface(m_left) != 0) return;
+        if (m_right != m_left && SDL_LockSurface(m_right) != 0) {
+            SDL_UnlockSurface(m_left);
+            return;
+        }
+        m_locked = true;
+    }
+    ~SheetLocks() {
+        if (!m_locked) return;
+        SDL_UnlockSurface(m_left);
+        if (m_right != m_left) SDL_UnlockSurface(m_right);
+    }
+    SheetLocks(const SheetLocks&) = delete;
+    SheetLocks& operator=(const SheetLocks&) = delete;
+    bool ok() const { return m_locked; }
+
+private:
+    SDL_Surface* m_left;
+    SDL_Surface* m_right;
+    bool m_locked = false;
+};
 
 }  // namespace
 
@@ -278,6 +505,72 @@ SDL_bool Vexlet::End_Mvt(Vexlet* Sprite) {
     const bool there = static_cast<double>(Sprite->m_PosX) == Sprite->Dest_X &&
                        static_cast<double>(Sprite->m_PosY) == Sprite->Dest_Y;
     return there ? SDL_TRUE : SDL_FALSE;
+}
+
+SDL_bool Vexlet::SpriteHit(Vexlet* pSprite) {
+    if (!pSprite || pSprite == this) return SDL_FALSE;
+    return RectsApart(FrameRect(*this), FrameRect(*pSprite)) ? SDL_FALSE : SDL_TRUE;
+}
+
+SDL_bool Vexlet::SpriteHitPixel(Vexlet* pSprite) {
+    if (!pSprite || pSprite == this) return SDL_FALSE;
+    const RECT Rect1 = FrameRect(*this), Rect2 = FrameRect(*pSprite);
+    if (RectsApart(Rect1, Rect2)) return SDL_FALSE;
+
+    // Equal positions make this sprite the right one.
+    const bool otherIsRight = pSprite->m_PosX > m_PosX;
+    const Vexlet& leftSprite = otherIsRight ? *this : *pSprite;
+    const Vexlet& rightSprite = otherIsRight ? *pSprite : *this;
+    const RECT& leftRect = otherIsRight ? Rect1 : Rect2;
+    const RECT& rightRect = otherIsRight ? Rect2 : Rect1;
+
+    // Outside these limits the scan would read outside a sheet.
+    Uint32 LSCellX, LSCellY, RSCellX, RSCellY;
+    if (!FrameCell(leftSprite, &LSCellX, &LSCellY) || !FrameCell(rightSprite, &RSCellX, &RSCellY))
+        return SDL_FALSE;
+    const int depth = leftSprite.m_Surface->format->BitsPerPixel;
+    const int B = BytesPerPixel(depth);
+    if (B == 0 || rightSprite.m_Surface->format->BitsPerPixel != depth) return SDL_FALSE;
+
+    const Uint32 LSWidth = leftSprite.m_BlockWidth, LSHeight = leftSprite.m_BlockHeight;
+    const Uint32 RSWidth = rightSprite.m_BlockWidth, RSHeight = rightSprite.m_BlockHeight;
+    POINT LSPoint, RSPoint;
+    const Uint32 dx = static_cast<Uint32>(rightRect.left - leftRect.left);
+    const Uint32 intersectWidth = std::min(LSWidth - dx, RSWidth);
+    LSPoint.x = dx;
+    RSPoint.x = 0;
+    Uint32 intersectHeight;
+    if (leftSprite.m_PosY > rightSprite.m_PosY) {
+        const Uint32 dy = static_cast<Uint32>(leftRect.top - rightRect.top);
+        LSPoint.y = 0;
+        RSPoint.y = dy;
+        intersectHeight = std::min(RSHeight - dy, LSHeight);
+    } else {
+        const Uint32 dy = static_cast<Uint32>(rightRect.top - leftRect.top);
+        RSPoint.y = 0;
+        LSPoint.y = dy;
+        intersectHeight = std::min(LSHeight - dy, RSHeight);
+    }
+
+    SDL_Surface* LSheet = leftSprite.m_Surface;
+    SDL_Surface* RSheet = rightSprite.m_Surface;
+    const SheetLocks locks(LSheet, RSheet);
+    if (!locks.ok()) return SDL_FALSE;
+    const long LSPitch = LSheet->pitch, RSPitch = RSheet->pitch;
+    const Uint32 LSFrameX = LSCellX + static_cast<Uint32>(LSPoint.x);
+    const Uint32 LSFrameY = LSCellY + static_cast<Uint32>(LSPoint.y);
+    const Uint32 RSFrameX = RSCellX + static_cast<Uint32>(RSPoint.x);
+    const Uint32 RSFrameY = RSCellY + static_cast<Uint32>(RSPoint.y);
+    Overlap o;
+    o.left = static_cast<const Uint8*>(LSheet->pixels) + LSFrameY * LSPitch + B * LSFrameX;
+    o.right = static_cast<const Uint8*>(RSheet->pixels) + RSFrameY * RSPitch + B * RSFrameX;
+    o.leftPitch = LSPitch;
+    o.rightPitch = RSPitch;
+    o.width = intersectWidth;
+    o.height = intersectHeight;
+    o.leftKey = LSheet->format->colorkey;
+    o.rightKey = RSheet->format->colorkey;
+    return ScanOverlap(depth, o) ? SDL_TRUE : SDL_FALSE;
 }
 
 void Vexlet::Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY) {

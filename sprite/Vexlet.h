@@ -122,6 +122,17 @@ public:
         SDL_SetAlpha(m_Surface, SDL_SRCALPHA, static_cast<Uint8>(Shade & 0xff));
     }
 
+    // Collisions. A frame's rectangle runs from its truncated position to one past its last
+    // column and row, so frames that share an edge touch. Neither test changes either sprite,
+    // and the answer does not depend on which sprite is asked.
+
+    // Whether the frame rectangles overlap or touch; SDL_FALSE for null or this very sprite.
+    SDL_bool SpriteHit(Vexlet* pSprite);
+    // Whether some pixel of the two frames' overlap is opaque in both, each against its sheet's
+    // colour key. SDL_FALSE too, with nothing locked, when a sprite has no sheet, its frame does
+    // not lie wholly inside its sheet, or the sheets differ in depth; and when a lock fails.
+    SDL_bool SpriteHitPixel(Vexlet* pSprite);
+
     // Draws frame m_Frame at the position less the world offset of the target's corner (negative
     // offsets count as 0), over the shadow when there is one. Draws nothing without a usable sheet.
     void Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY);

@@ -4,7 +4,6 @@
 #define VEXLET_TEST_SURFACES_H
 
 #include <SDL.h>
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <ostream>

@@ -1,0 +1,330 @@
+// Collision tests by rectangle and pixel by pixel, at every depth.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "Vexlet.h"
+#include "sdl_spy.h"
+#include "surfaces.h"
+
+using namespace testing_sdl;
+
+namespace {
+
+// A sheet of the given depth filled with its key, with the key installed in its format.
+SDL_Surface* KeyedSheet(int w, int h, int bpp, Uint32 key) {
+    SDL_Surface* s = MakeSurface(w, h, bpp);
+    Fill(s, key);
+    s->format->colorkey = key;
+    return s;
+}
+
+class Collision : public ::testing::Test {
+protected:
+    void SetUp() override { spy::Reset(); }
+    void TearDown() override {
+        EXPECT_TRUE(spy::Balanced()) << "a sheet was left locked";
+        spy::Reset();
+    }
+};
+
+// Two 32 x 32 sprites, wholly opaque, on sheets of their own.
+struct Pair {
+    SheetSprite a{KeyedSheet(32, 32, 32, 0xff00ff), 32, 32};
+    SheetSprite b{KeyedSheet(32, 32, 32, 0xff00ff), 32, 32};
+    Pair() {
+        Fill(a.m_Surface, 0x112233);
+        Fill(b.m_Surface, 0x445566);
+    }
+};
+
+TEST_F(Collision, SpriteIsNeverHitByItself) {
+    Pair p;
+    EXPECT_EQ(p.a.SpriteHit(&p.a), SDL_FALSE);
+    EXPECT_EQ(p.a.SpriteHitPixel(&p.a), SDL_FALSE);
+    EXPECT_EQ(spy::state().locks, 0);
+}
+
+TEST_F(Collision, EdgesTouchForRectanglesButNotForPixels) {
+    const struct {
+        const char* what;
+        float ax, ay, bx, by;
+        SDL_bool rect, pixel;
+        bool locks;
+    } cases[] = {
+        {"shared vertical edge", 0, 0, 32, 0, SDL_TRUE, SDL_FALSE, true},
+        {"one pixel apart", 0, 0, 33, 0, SDL_FALSE, SDL_FALSE, false},
+        {"shared horizontal edge", 5, 0, 0, 32, SDL_TRUE, SDL_FALSE, true},
+        {"one pixel apart below", 5, 0, 0, 33, SDL_FALSE, SDL_FALSE, false},
+        {"one column in common", 0, 0, 31, 10, SDL_TRUE, SDL_TRUE, true},
+        {"31.9 counts as 31", 0, 0, 31.9f, 0, SDL_TRUE, SDL_TRUE, true},
+        {"32.0 only touches", 0, 0, 32.0f, 0, SDL_TRUE, SDL_FALSE, true},
+        {"-0.9 counts as 0", -0.9f, 0, 32, 0, SDL_TRUE, SDL_FALSE, true},
+        {"-1.0 is one further left", -1.0f, 0, 32, 0, SDL_FALSE, SDL_FALSE, false},
+        {"corners touch", 0, 0, 32, 32, SDL_TRUE, SDL_FALSE, true},
+        {"same place", 7.5f, 7.5f, 7.5f, 7.5f, SDL_TRUE, SDL_TRUE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pair p;
+        p.a.SetPos(c.ax, c.ay);
+        p.b.SetPos(c.bx, c.by);
+        for (int order = 0; order < 2; ++order) {
+            Vexlet& one = order ? static_cast<Vexlet&>(p.b) : p.a;
+            Vexlet& two = order ? static_cast<Vexlet&>(p.a) : p.b;
+            spy::Reset();
+            EXPECT_EQ(one.SpriteHit(&two), c.rect);
+            EXPECT_EQ(spy::state().locks, 0);
+            EXPECT_EQ(one.SpriteHitPixel(&two), c.pixel);
+            EXPECT_EQ(spy::state().locks, c.locks ? 2 : 0);
+            EXPECT_TRUE(spy::Balanced());
+        }
+    }
+}
+
+// Per depth: one sprite with a single opaque pixel, the other with a single opaque pixel too;
+// they collide exactly when the two pixels fall on the same place.
+TEST_F(Collision, SinglePixelsMeetAtEveryDepth) {
+    const struct {
+        int bpp;
+        Uint32 key, ink;
+    } depths[] = {{8, 3, 200}, {15, 0x7c1f, 0x03e0}, {16, 0xf81f, 0x07e0},
+                  {24, 0xff00ff, 0x00ff00}, {32, 0xff00ff, 0x00ff00}};
+    for (const auto& d : depths) {
+        SCOPED_TRACE(::testing::Message() << d.bpp << " bits per pixel");
+        for (int dx : {0, 1}) {
+            SheetSprite a(KeyedSheet(40, 8, d.bpp, d.key), 40, 8);
+            SheetSprite b(KeyedSheet(40, 8, d.bpp, d.key), 40, 8);
+            PutPixel(a.m_Surface, 37, 5, d.ink);       // at world (47, 25)
+            PutPixel(b.m_Surface, 34 + dx, 3, d.ink);  // at world (47 + dx, 25)
+            a.SetPos(10.0f, 20.0f);
+            b.SetPos(13.0f, 22.0f);
+            EXPECT_EQ(a.SpriteHitPixel(&b), dx == 0 ? SDL_TRUE : SDL_FALSE);
+            EXPECT_EQ(b.SpriteHitPixel(&a), dx == 0 ? SDL_TRUE : SDL_FALSE);
+        }
+    }
+}
+
+TEST_F(Collision, KeysComeFromTheSheetAsTheDepthReadsThem) {
+    const struct {
+        const char* what;
+        int bpp;
+        Uint32 pixel, key;
+        SDL_bool hit;
+    } cases[] = {
+        {"16 bits: upper half of the key is ignored", 16, 0x1234, 0xffff1234, SDL_FALSE},
+        {"8 bits: low byte of the key", 8, 0x12, 0xabcdef12, SDL_FALSE},
+        {"24 bits: a key beyond 24 bits matches nothing", 24, 0xff00ff, 0x01ff00ff, SDL_TRUE},
+        {"24 bits: an ordinary key", 24, 0xff00ff, 0xff00ff, SDL_FALSE},
+        {"32 bits: the top byte counts", 32, 0x01ff00ff, 0x00ff00ff, SDL_TRUE},
+        {"32 bits: equal is transparent", 32, 0x01ff00ff, 0x01ff00ff, SDL_FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Both sheets hold nothing but the one value, wide enough for the vector paths.
+        SheetSprite a(MakeSurface(48, 4, c.bpp), 48, 4);
+        SheetSprite b(MakeSurface(48, 4, c.bpp), 48, 4);
+        for (SheetSprite* s : {&a, &b}) {
+            Fill(s->m_Surface, c.pixel);
+            s->m_Surface->format->colorkey = c.key;
+            s->m_ColorKey = c.pixel ^ 1;  // the sprite's own field plays no part
+        }
+        EXPECT_EQ(a.SpriteHitPixel(&b), c.hit);
+    }
+}
+
+TEST_F(Collision, KeyingSwitchedOffStillKeys) {
+    Pair p;
+    p.a.SetColorKey();  // the whole of a is its key colour
+    p.a.m_Surface->flags &= ~SDL_SRCCOLORKEY;
+    EXPECT_EQ(p.a.m_Surface->format->colorkey, 0x112233u);
+    EXPECT_EQ(p.a.SpriteHitPixel(&p.b), SDL_FALSE);
+}
+
+TEST_F(Collision, OverlapStaysInsideBothFrames) {
+    // A 64 x 16 bar crossing a 16 x 64 one: each sheet is opaque only outside its own frame's
+    // crossing, and the neighbouring frames of the sheets are opaque everywhere.
+    SheetSprite wide(KeyedSheet(128, 16, 32, 0), 64, 16);
+    SheetSprite tall(KeyedSheet(32, 64, 32, 0), 16, 64);
+    FillRect(wide.m_Surface, 64, 0, 64, 16, 0x111111);  // frame 1
+    FillRect(tall.m_Surface, 16, 0, 16, 64, 0x222222);  // frame 1
+    FillRect(wide.m_Surface, 0, 0, 24, 16, 0x333333);   // frame 0, left of the crossing
+    FillRect(tall.m_Surface, 0, 40, 16, 24, 0x444444);  // frame 0, below it
+    wide.SetPos(0, 24);
+    tall.SetPos(24, 0);
+    EXPECT_EQ(wide.SpriteHit(&tall), SDL_TRUE);
+    EXPECT_EQ(wide.SpriteHitPixel(&tall), SDL_FALSE);
+    EXPECT_EQ(tall.SpriteHitPixel(&wide), SDL_FALSE);
+    PutPixel(wide.m_Surface, 24 + 15, 15, 0x555555);  // the crossing's last pixel
+    PutPixel(tall.m_Surface, 15, 24 + 15, 0x666666);
+    EXPECT_EQ(wide.SpriteHitPixel(&tall), SDL_TRUE);
+}
+
+TEST_F(Collision, SharedSheetIsLockedOnce) {
+    SheetSprite owner(KeyedSheet(64, 32, 16, 0xf81f), 32, 32);
+    FillRect(owner.m_Surface, 32, 0, 32, 32, 0x07e0);  // frame 1 opaque, frame 0 clear
+    Vexlet sharer(&owner);
+    sharer.m_Frame = 1;
+    owner.SetPos(4, 4);
+    EXPECT_EQ(owner.SpriteHitPixel(&sharer), SDL_FALSE);
+    EXPECT_EQ(spy::state().locks, 1);
+    EXPECT_EQ(spy::state().unlocks, 1);
+    owner.m_Frame = 1;
+    EXPECT_EQ(sharer.SpriteHitPixel(&owner), SDL_TRUE);
+    EXPECT_EQ(spy::state().locks, 2);
+}
+
+TEST_F(Collision, FailedLocksLeaveNothingLocked) {
+    for (int failing : {1, 2}) {
+        SCOPED_TRACE(failing == 1 ? "left lock fails" : "right lock fails");
+        Pair p;
+        p.b.SetPos(10, 10);  // b is the right one
+        spy::Reset();
+        spy::state().failLockAt = failing;
+        EXPECT_EQ(p.a.SpriteHitPixel(&p.b), SDL_FALSE);
+        EXPECT_TRUE(spy::Balanced());
+        EXPECT_EQ(spy::state().locks, failing - 1);
+        EXPECT_EQ(spy::state().unlocks, failing - 1);
+        EXPECT_EQ(p.a.SpriteHitPixel(&p.b), SDL_TRUE);  // and it works again afterwards
+    }
+}
+
+TEST_F(Collision, ImpossibleFramesAreRefusedUnread) {
+    const struct {
+        const char* what;
+        void (*spoil)(SheetSprite& a, Vexlet& b);
+    } cases[] = {
+        {"no sheet", [](SheetSprite&, Vexlet& b) { b.m_Surface = nullptr; }},
+        {"zero frame width", [](SheetSprite& a, Vexlet&) { a.m_BlockWidth = 0; }},
+        {"negative frame height", [](SheetSprite&, Vexlet& b) { b.m_BlockHeight = -4; }},
+        {"sheet narrower than a frame", [](SheetSprite& a, Vexlet&) { a.m_PixelWidth = 16; }},
+        {"negative frame", [](SheetSprite& a, Vexlet&) { a.m_Frame = -1; }},
+        {"frame below the sheet", [](SheetSprite&, Vexlet& b) { b.m_Frame = 2; }},
+        {"sheet width overstated", [](SheetSprite& a, Vexlet&) { a.m_PixelWidth = 64, a.m_Frame = 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pair p;
+        p.b.SetPos(8, 8);
+        SDL_Surface* bSheet = p.b.m_Surface;
+        c.spoil(p.a, p.b);
+        spy::Reset();
+        EXPECT_EQ(p.a.SpriteHitPixel(&p.b), SDL_FALSE);
+        EXPECT_EQ(p.b.SpriteHitPixel(&p.a), SDL_FALSE);
+        EXPECT_EQ(spy::state().locks, 0);
+        p.b.m_Surface = bSheet;  // freed by its owner as usual
+    }
+    Pair p;
+    EXPECT_EQ(p.a.SpriteHitPixel(nullptr), SDL_FALSE);
+    EXPECT_EQ(p.a.SpriteHit(nullptr), SDL_FALSE);
+
+    SheetSprite deep(KeyedSheet(32, 32, 32, 0), 32, 32);
+    SheetSprite shallow(KeyedSheet(32, 32, 16, 0), 32, 32);
+    Fill(deep.m_Surface, 1);
+    Fill(shallow.m_Surface, 1);
+    spy::Reset();
+    EXPECT_EQ(deep.SpriteHitPixel(&shallow), SDL_FALSE);
+    EXPECT_EQ(spy::state().locks, 0);
+}
+
+TEST_F(Collision, UnsupportedDepthIsNoHit) {
+    Pair p;
+    p.a.m_Surface->format->BitsPerPixel = 12;  // no sheet of SDL's has it; restored below
+    p.b.m_Surface->format->BitsPerPixel = 12;
+    EXPECT_EQ(p.a.SpriteHitPixel(&p.b), SDL_FALSE);
+    EXPECT_EQ(spy::state().locks, 0);
+    p.a.m_Surface->format->BitsPerPixel = 32;
+    p.b.m_Surface->format->BitsPerPixel = 32;
+}
+
+// ---- Against a brute-force check of every pixel of the two rectangles' intersection ----
+
+bool OpaqueAt(Vexlet& s, int worldX, int worldY) {
+    const int fx = worldX - static_cast<int>(s.m_PosX), fy = worldY - static_cast<int>(s.m_PosY);
+    const int perRow = s.m_PixelWidth / s.m_BlockWidth;
+    const int sx = s.m_Frame % perRow * s.m_BlockWidth + fx;
+    const int sy = s.m_Frame / perRow * s.m_BlockHeight + fy;
+    const Uint32 v = GetPixel(s.m_Surface, sx, sy);
+    const Uint32 key = s.m_Surface->format->colorkey;
+    switch (s.m_Surface->format->BitsPerPixel) {
+    case 8: return v != (key & 0xff);
+    case 15:
+    case 16: return v != (key & 0xffff);
+    default: return v != key;  // 24 bits: the whole key
+    }
+}
+
+bool BruteForce(Vexlet& a, Vexlet& b) {
+    const int ax = static_cast<int>(a.m_PosX), ay = static_cast<int>(a.m_PosY);
+    const int bx = static_cast<int>(b.m_PosX), by = static_cast<int>(b.m_PosY);
+    const int x0 = std::max(ax, bx), x1 = std::min(ax + a.m_BlockWidth, bx + b.m_BlockWidth);
+    const int y0 = std::max(ay, by), y1 = std::min(ay + a.m_BlockHeight, by + b.m_BlockHeight);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (OpaqueAt(a, x, y) && OpaqueAt(b, x, y)) return true;
+    return false;
+}
+
+TEST_F(Collision, AgreesWithABruteForceCheck) {
+    std::mt19937 rng(20261222);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int depths[] = {8, 15, 16, 24, 32};
+    int hits = 0;
+    const int kRounds = 3000;
+    for (int round = 0; round < kRounds; ++round) {
+        const int bpp = depths[uniform(0, 4)];
+        const Uint32 valueMask = bpp == 32 ? 0xffffffffu : (1u << (bpp == 15 ? 16 : bpp)) - 1;
+        auto makeSprite = [&]() {
+            const int w = uniform(1, 40), h = uniform(1, 24);
+            const int perRow = uniform(1, 3), rows = uniform(1, 3);
+            const Uint32 key = static_cast<Uint32>(rng()) & valueMask;
+            SDL_Surface* s = KeyedSheet(w * perRow + uniform(0, 5), h * rows, bpp, key);
+            // Key and other values in a random proportion; half of the others differ from the
+            // key in a single bit, so that every byte of a pixel must be compared.
+            const int density = uniform(0, 100);
+            const int bits = bpp == 15 ? 16 : bpp;
+            for (int y = 0; y < s->h; ++y)
+                for (int x = 0; x < s->w; ++x) {
+                    if (uniform(0, 99) >= density / 2) continue;
+                    const Uint32 v = uniform(0, 1) ? static_cast<Uint32>(rng())
+                                                   : key ^ (1u << uniform(0, bits - 1));
+                    PutPixel(s, x, y, v);
+                }
+            if (bpp == 24 && uniform(0, 9) == 0) s->format->colorkey |= 0x01000000;  // matches none
+            if (bpp == 16 && uniform(0, 9) == 0) s->format->colorkey |= 0xabcd0000;
+            auto* v = new SheetSprite(s, w, h);
+            v->m_Frame = uniform(0, perRow * rows - 1);
+            v->SetPos(uniform(-200, 400) / 10.0f, uniform(-200, 300) / 10.0f);
+            return v;
+        };
+        SheetSprite* a = makeSprite();
+        Vexlet* b;
+        SheetSprite* owner = nullptr;
+        if (uniform(0, 4) == 0) {
+            b = new Vexlet(a);  // sharing a's sheet
+            b->m_Frame = uniform(0, 100) % (a->m_PixelWidth / a->m_BlockWidth *
+                                            (a->m_PixelHeight / a->m_BlockHeight));
+            b->SetPos(uniform(-200, 400) / 10.0f, uniform(-200, 300) / 10.0f);
+        } else {
+            b = owner = makeSprite();
+        }
+        if (uniform(0, 9) == 0) b->m_PosX = a->m_PosX;  // equal positions
+        const bool expected = BruteForce(*a, *b);
+        hits += expected;
+        ASSERT_EQ(a->SpriteHitPixel(b), expected ? SDL_TRUE : SDL_FALSE) << "round " << round;
+        ASSERT_EQ(b->SpriteHitPixel(a), expected ? SDL_TRUE : SDL_FALSE) << "round " << round;
+        ASSERT_EQ(a->SpriteHit(b), b->SpriteHit(a)) << "round " << round;
+        if (expected) {
+            ASSERT_EQ(a->SpriteHit(b), SDL_TRUE) << "round " << round;
+        }
+        if (owner != b) delete b;
+        delete owner;
+        delete a;
+    }
+    // Both answers must have been exercised plenty.
+    EXPECT_GT(hits, kRounds / 10);
+    EXPECT_LT(hits, kRounds * 9 / 10);
+}
+
+}  // namespace
