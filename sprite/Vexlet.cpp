@@ -195,29 +195,28 @@ class RowScan {
 public:
     RowScan(Uint32 width, Uint32 leftKey, Uint32 rightKey)
         : m_width(width), m_leftKey(static_cast<Pixel>(leftKey)),
-          m_rightKey(static_cast<Pixel>(rightKey)) {}
+          m_rightKey(static_cast<Pixel>(rightKey)) {
+#if defined(__SSE2__)
+        m_leftKeys = Lanes<Pixel>::Splat(m_leftKey);
+        m_rightKeys = Lanes<Pixel>::Splat(m_rightKey);
+#endif
+    }
 
     bool Hit(const Uint8* l, const Uint8* r) const {
         Uint32 x = 0;
 #if defined(__SSE2__)
         constexpr Uint32 kLanes = 16 / sizeof(Pixel);
-        const __m128i kl = Lanes<Pixel>::Splat(m_leftKey), kr = Lanes<Pixel>::Splat(m_rightKey);
-        // A lane is a hit where neither side equals its key: where (left == key | right == key)
-        // is false. Two vectors at a time halve the tests.
-        for (; x + 2 * kLanes <= m_width; x += 2 * kLanes) {
+        // Four vectors at a time: one test for 64 bytes of each row.
+        for (; x + 4 * kLanes <= m_width; x += 4 * kLanes) {
             const Uint8* lp = l + x * sizeof(Pixel);
             const Uint8* rp = r + x * sizeof(Pixel);
-            const __m128i a = _mm_or_si128(Lanes<Pixel>::Eq(Load(lp), kl),
-                                           Lanes<Pixel>::Eq(Load(rp), kr));
-            const __m128i b = _mm_or_si128(Lanes<Pixel>::Eq(Load(lp + 16), kl),
-                                           Lanes<Pixel>::Eq(Load(rp + 16), kr));
+            const __m128i a = _mm_and_si128(Clear(lp, rp), Clear(lp + 16, rp + 16));
+            const __m128i b = _mm_and_si128(Clear(lp + 32, rp + 32), Clear(lp + 48, rp + 48));
             if (_mm_movemask_epi8(_mm_and_si128(a, b)) != 0xffff) return true;
         }
-        for (; x + kLanes <= m_width; x += kLanes) {
-            const __m128i a = _mm_or_si128(Lanes<Pixel>::Eq(Load(l + x * sizeof(Pixel)), kl),
-                                           Lanes<Pixel>::Eq(Load(r + x * sizeof(Pixel)), kr));
-            if (_mm_movemask_epi8(a) != 0xffff) return true;
-        }
+        for (; x + kLanes <= m_width; x += kLanes)
+            if (_mm_movemask_epi8(Clear(l + x * sizeof(Pixel), r + x * sizeof(Pixel))) != 0xffff)
+                return true;
 #endif
         for (; x < m_width; ++x) {
             Pixel pl, pr;
@@ -230,6 +229,14 @@ public:
     }
 
 private:
+#if defined(__SSE2__)
+    // All ones in the lanes where either side holds its key: no hit there.
+    __m128i Clear(const Uint8* lp, const Uint8* rp) const {
+        return _mm_or_si128(Lanes<Pixel>::Eq(Load(lp), m_leftKeys),
+                            Lanes<Pixel>::Eq(Load(rp), m_rightKeys));
+    }
+    __m128i m_leftKeys, m_rightKeys;
+#endif
     Uint32 m_width;
     Pixel m_leftKey, m_rightKey;
 };
@@ -250,15 +257,13 @@ public:
         Uint32 x = 0;
 #if defined(__SSE2__)
         // Sixteen pixels fill three vectors exactly. Each byte is compared with the key's byte
-        // at its place; a pixel is opaque when any of its three bytes differs, and the bits of
-        // the 48-byte masks that start a pixel collect that.
+        // at its place; in the 48-bit masks of equal bytes, a pixel is transparent where the bit
+        // of its first byte and the next two are all set.
         constexpr uint64_t kPixelStarts = 0x249249249249ull;
-        const bool leftNever = m_leftKey > 0xffffff, rightNever = m_rightKey > 0xffffff;
         for (; x + 16 <= m_width; x += 16) {
-            const uint64_t ol = leftNever ? kPixelStarts : Opaque(l + 3 * x, m_leftPattern);
-            if (!ol) continue;
-            const uint64_t orr = rightNever ? kPixelStarts : Opaque(r + 3 * x, m_rightPattern);
-            if (ol & orr) return true;
+            const uint64_t tl = Transparent(l + 3 * x, m_leftPattern, m_leftKey);
+            const uint64_t tr = Transparent(r + 3 * x, m_rightPattern, m_rightKey);
+            if (~(tl | tr) & kPixelStarts) return true;
         }
 #endif
         for (; x < m_width; ++x)
@@ -270,17 +275,24 @@ private:
 #if defined(__SSE2__)
     static void Pattern(Uint32 key, __m128i out[3]) {
         alignas(16) Uint8 bytes[48];
-        for (int i = 0; i < 48; ++i) bytes[i] = static_cast<Uint8>(key >> (8 * (i % 3)));
-        for (int i = 0; i < 3; ++i) out[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes) + i);
+        for (int i = 0; i < 48; i += 3) {
+            bytes[i] = static_cast<Uint8>(key);
+            bytes[i + 1] = static_cast<Uint8>(key >> 8);
+            bytes[i + 2] = static_cast<Uint8>(key >> 16);
+        }
+        for (int i = 0; i < 3; ++i)
+            out[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes) + i);
     }
 
-    // One bit per pixel, at the pixel's first byte: set where the pixel is not the key.
-    static uint64_t Opaque(const Uint8* p, const __m128i pattern[3]) {
-        const uint64_t same = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(p), pattern[0]))) |
-                              static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(p + 16), pattern[1]))) << 16 |
-                              static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(p + 32), pattern[2]))) << 32;
-        const uint64_t differ = ~same & 0xffffffffffffull;
-        return (differ | differ >> 1 | differ >> 2) & 0x249249249249ull;
+    // Bits set at the first byte of each of the 16 pixels that equal the key.
+    static uint64_t Transparent(const Uint8* p, const __m128i pattern[3], Uint32 key) {
+        if (key > 0xffffff) return 0;
+        auto same = [&](int i) {
+            return static_cast<uint64_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(Load(p + 16 * i), pattern[i])));
+        };
+        const uint64_t eq = same(0) | same(1) << 16 | same(2) << 32;
+        return eq & eq >> 1 & eq >> 2;
     }
 
     __m128i m_leftPattern[3], m_rightPattern[3];
