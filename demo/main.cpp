@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Vexlet.h"
 
@@ -43,7 +44,15 @@ void InitSDL() {
 
 void InitGame() {
     voiture = new Vexlet("Voiture2.bmp", 32, 32, 24);
-    if (!voiture->m_Surface) ComplainAndExit();  // SDL's message names the file
+    if (!voiture->m_Surface) {
+        // Classic SDL's message names the file; the compatibility SDL 1.2's may not.
+        if (!strstr(SDL_GetError(), "Voiture2.bmp")) {
+            char reason[256];
+            snprintf(reason, sizeof reason, "%s", SDL_GetError());
+            SDL_SetError("Voiture2.bmp: %s", reason);
+        }
+        ComplainAndExit();
+    }
     voiture->SetPos(320.0f, 240.0f);
     voiture->SetVel(200.0f, 200.0f);
     voiture->SetColorKey();  // before the shadow, which takes its transparent pixels from the key
