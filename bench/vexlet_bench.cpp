@@ -98,8 +98,8 @@ void BM_Floor(benchmark::State& state) {
         SDL_LockSurface(l);
         SDL_LockSurface(r);
         benchmark::DoNotOptimize(ReadBoth(static_cast<const Uint8*>(l->pixels),
-                                          static_cast<const Uint8*>(r->pixels), l->pitch,
-                                          r->pitch, rowBytes, l->h));
+                                          static_cast<const Uint8*>(r->pixels), l->pitch, r->pitch,
+                                          rowBytes, l->h));
         SDL_UnlockSurface(r);
         SDL_UnlockSurface(l);
     }
@@ -164,8 +164,10 @@ struct Scene {
         SDL_Surface* s = car.m_Surface;
         for (int y = 0; y < s->h; ++y)
             for (int x = 0; x < s->w; ++x)
-                PutPixel(s, x, y, (x % 32 - 16) * (x % 32 - 16) + (y % 32 - 16) * (y % 32 - 16) < 150
-                                      ? 0xc104 : 0xf81f);
+                PutPixel(s, x, y,
+                         (x % 32 - 16) * (x % 32 - 16) + (y % 32 - 16) * (y % 32 - 16) < 150
+                             ? 0xc104
+                             : 0xf81f);
         car.SetColorKey();
         car.InitShadow(4, 4, 200, 125);
         car.SetPos(300.0f, 200.0f);

@@ -90,8 +90,8 @@ void UpdatePlayer() {
     }
     if (FH + FB + FD + FG != 0) {
         // A fresh tick reading, so the animation follows the clock rather than the pass.
-        const Uint32 phase = SDL_GetTicks() / static_cast<Uint32>(car.m_Delay) %
-                             static_cast<Uint32>(car.m_NbFrame);
+        const Uint32 phase =
+            SDL_GetTicks() / static_cast<Uint32>(car.m_Delay) % static_cast<Uint32>(car.m_NbFrame);
         car.m_Frame = base + static_cast<int>(phase);
     }
     car.Draw(screen, 0, 0);

@@ -85,9 +85,7 @@ void FillSilhouette24(const SDL_Surface* sheet, SDL_Surface* shadow, Uint32 key,
 bool ReadTopLeft(const SDL_Surface* s, Uint32* value) {
     const Uint8* p = static_cast<const Uint8*>(s->pixels);
     switch (s->format->BitsPerPixel) {
-    case 8:
-        *value = *p;
-        return true;
+    case 8: *value = *p; return true;
     case 15:  // stored in 16-bit words, as the collision test reads them
     case 16: {
         Uint16 v;
@@ -95,14 +93,9 @@ bool ReadTopLeft(const SDL_Surface* s, Uint32* value) {
         *value = v;
         return true;
     }
-    case 24:
-        *value = Read24(p);
-        return true;
-    case 32:
-        std::memcpy(value, p, sizeof *value);
-        return true;
-    default:
-        return false;
+    case 24: *value = Read24(p); return true;
+    case 32: std::memcpy(value, p, sizeof *value); return true;
+    default: return false;
     }
 }
 
@@ -114,17 +107,11 @@ bool FillShadow(const SDL_Surface* sheet, SDL_Surface* shadow, Uint32 key, Uint3
     case 16:
         FillSilhouette<Uint16>(sheet, shadow, static_cast<Uint16>(key), static_cast<Uint16>(shade));
         return true;
-    case 24:
-        FillSilhouette24(sheet, shadow, key, shade);
-        return true;
-    case 32:
-        FillSilhouette<Uint32>(sheet, shadow, key, shade);
-        return true;
-    default:
-        return false;
+    case 24: FillSilhouette24(sheet, shadow, key, shade); return true;
+    case 32: FillSilhouette<Uint32>(sheet, shadow, key, shade); return true;
+    default: return false;
     }
 }
-
 
 // ---- Collision: geometry and the overlap scan ----
 
@@ -194,7 +181,8 @@ template <typename Pixel>
 class RowScan {
 public:
     RowScan(Uint32 width, Uint32 leftKey, Uint32 rightKey)
-        : m_width(width), m_leftKey(static_cast<Pixel>(leftKey)),
+        : m_width(width),
+          m_leftKey(static_cast<Pixel>(leftKey)),
           m_rightKey(static_cast<Pixel>(rightKey)) {
 #if defined(__SSE2__)
         m_leftKeys = Lanes<Pixel>::Splat(m_leftKey);
@@ -626,9 +614,9 @@ void Vexlet::Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY) {
 SDL_bool Vexlet::InitShadow(int OffX, int OffY, Uint8 Shade, Uint32 Alpha) {
     if (!m_Surface) return SDL_FALSE;
     const SDL_PixelFormat* fmt = m_Surface->format;
-    SDL_Surface* shadow = SDL_CreateRGBSurface(SDL_HWSURFACE, m_Surface->w, m_Surface->h,
-                                               fmt->BitsPerPixel, fmt->Rmask, fmt->Gmask,
-                                               fmt->Bmask, fmt->Amask);
+    SDL_Surface* shadow =
+        SDL_CreateRGBSurface(SDL_HWSURFACE, m_Surface->w, m_Surface->h, fmt->BitsPerPixel,
+                             fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
     if (!shadow) return SDL_FALSE;
     m_ShadowValue = SDL_MapRGB(m_Surface->format, Shade, Shade, Shade);
 

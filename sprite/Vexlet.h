@@ -34,14 +34,14 @@ public:
     float m_VelR;  // length of one Mvt step, in pixels
     float m_VelX;
     float m_VelY;
-    int m_Frame;       // frame that Draw shows, numbered row by row from 0
-    int m_NbFrame;     // frames of one animation cycle; the direction count of Mvt(0)
-    int m_NbTotFrame;  // frames in the sheet, as given to Create
-    int m_Delay;       // milliseconds per animation step
-    int m_State;       // free for the caller
-    int m_Type;        // free for the caller
-    float m_Angle;     // last direction from F_Direction, in radians, clockwise from the x axis
-    SDL_bool m_Shadowed;     // SDL_TRUE once a shadow has been built
+    int m_Frame;          // frame that Draw shows, numbered row by row from 0
+    int m_NbFrame;        // frames of one animation cycle; the direction count of Mvt(0)
+    int m_NbTotFrame;     // frames in the sheet, as given to Create
+    int m_Delay;          // milliseconds per animation step
+    int m_State;          // free for the caller
+    int m_Type;           // free for the caller
+    float m_Angle;        // last direction from F_Direction, in radians, clockwise from the x axis
+    SDL_bool m_Shadowed;  // SDL_TRUE once a shadow has been built
     SDL_Surface* m_Surface;  // the frame sheet: owned, shared or null
     SDL_Surface* m_Shadow;   // the shadow surface, always owned
     int m_PixelWidth;        // size of the frame sheet
@@ -99,7 +99,7 @@ public:
     void SetColorKey();
 
     // Steering. Directions are radians clockwise on screen from the x axis (right 0, down
-    // 1.5707963, up -1.5707963); frame k of NbPos covers the k-th sector clockwise from straight up.
+    // 1.5707963, up -1.5707963); frame k of NbPos is the k-th sector clockwise from straight up.
 
     // Sets the point that Mvt walks toward.
     void SetObjective(int ObjX, int ObjY);

@@ -89,8 +89,11 @@ TEST_F(Collision, SinglePixelsMeetAtEveryDepth) {
     const struct {
         int bpp;
         Uint32 key, ink;
-    } depths[] = {{8, 3, 200}, {15, 0x7c1f, 0x03e0}, {16, 0xf81f, 0x07e0},
-                  {24, 0xff00ff, 0x00ff00}, {32, 0xff00ff, 0x00ff00}};
+    } depths[] = {{8, 3, 200},
+                  {15, 0x7c1f, 0x03e0},
+                  {16, 0xf81f, 0x07e0},
+                  {24, 0xff00ff, 0x00ff00},
+                  {32, 0xff00ff, 0x00ff00}};
     for (const auto& d : depths) {
         SCOPED_TRACE(::testing::Message() << d.bpp << " bits per pixel");
         for (int dx : {0, 1}) {
@@ -201,7 +204,8 @@ TEST_F(Collision, ImpossibleFramesAreRefusedUnread) {
         {"sheet narrower than a frame", [](SheetSprite& a, Vexlet&) { a.m_PixelWidth = 16; }},
         {"negative frame", [](SheetSprite& a, Vexlet&) { a.m_Frame = -1; }},
         {"frame below the sheet", [](SheetSprite&, Vexlet& b) { b.m_Frame = 2; }},
-        {"sheet width overstated", [](SheetSprite& a, Vexlet&) { a.m_PixelWidth = 64, a.m_Frame = 1; }},
+        {"sheet width overstated",
+         [](SheetSprite& a, Vexlet&) { a.m_PixelWidth = 64, a.m_Frame = 1; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

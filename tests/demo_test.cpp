@@ -2,13 +2,13 @@
 // clock that the tests set.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "Vexlet.h"
 #include "surfaces.h"

@@ -40,8 +40,9 @@ TEST(Draw, FramesAreTakenRowByRow) {
     struct {
         int sheetWidth, frame, srcX, srcY;
     } cases[] = {
-        {256, 0, 0, 0}, {256, 7, 224, 0}, {256, 8, 0, 32}, {256, 21, 160, 64},
-        {100, 3, 0, 32},  // three frames per row; the last 4 columns hold no frame
+        {256, 0, 0, 0},     {256, 7, 224, 0}, {256, 8, 0, 32},
+        {256, 21, 160, 64}, {100, 3, 0, 32},  // three frames per row; the last 4 columns hold no
+                                              // frame
         {100, 2, 64, 0},
     };
     for (const auto& c : cases) {
@@ -71,8 +72,8 @@ TEST(Draw, PositionLessWorldOffsetTruncatedTowardZero) {
         {5.5f, 6.5f, 2, 3, 3, 3},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "pos " << c.x << "," << c.y << " world " << c.worldX
-                                          << "," << c.worldY);
+        SCOPED_TRACE(::testing::Message()
+                     << "pos " << c.x << "," << c.y << " world " << c.worldX << "," << c.worldY);
         SheetSprite v(CoordinateSheet(16, 16), 16, 16);
         v.SetPos(c.x, c.y);
         Target t(128, 128);
@@ -160,7 +161,9 @@ TEST(Draw, NothingToAddressDrawsNothing) {
         const char* what;
         int blockW, blockH;
     } cases[] = {
-        {"zero width", 0, 8}, {"zero height", 8, 0}, {"negative width", -8, 8},
+        {"zero width", 0, 8},
+        {"zero height", 8, 0},
+        {"negative width", -8, 8},
         {"frame wider than the sheet", 17, 8},
     };
     for (const auto& c : cases) {

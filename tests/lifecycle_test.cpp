@@ -1,10 +1,10 @@
 // Construction, loading, sharing and release of frame sheets.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
 #include <type_traits>
-#include <sys/stat.h>
 
 #include "Vexlet.h"
 #include "sdl_spy.h"
@@ -36,8 +36,8 @@ std::string Fields(const Vexlet& v) {
                   "%d %g %g %g %d %d %g %g %g %d %d %d %d %d %d %g %d %p %p %d %d %d %d %d %d %d "
                   "%u %u %u %u %p %p",
                   OwnsSheet(v), v.m_PosX, v.m_PosY, v.m_PosZ, v.Dest_X, v.Dest_Y, v.m_VelR,
-                  v.m_VelX, v.m_VelY, v.m_Frame, v.m_NbFrame, v.m_NbTotFrame, v.m_Delay,
-                  v.m_State, v.m_Type, v.m_Angle, v.m_Shadowed, static_cast<void*>(v.m_Surface),
+                  v.m_VelX, v.m_VelY, v.m_Frame, v.m_NbFrame, v.m_NbTotFrame, v.m_Delay, v.m_State,
+                  v.m_Type, v.m_Angle, v.m_Shadowed, static_cast<void*>(v.m_Surface),
                   static_cast<void*>(v.m_Shadow), v.m_PixelWidth, v.m_PixelHeight, v.m_BlockWidth,
                   v.m_BlockHeight, v.m_BlockNum, v.m_ShadowOffsetX, v.m_ShadowOffsetY,
                   v.m_ShadowValue, v.m_ShadowAlpha, v.m_AlphaValue, v.m_ColorKey,

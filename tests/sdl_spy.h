@@ -10,11 +10,11 @@
 namespace spy {
 
 struct State {
-    int failLockAt = 0;         // the Nth SDL_LockSurface from now fails (1 = the next); 0 = none
-    bool failCreateRGB = false; // SDL_CreateRGBSurface returns null
+    int failLockAt = 0;          // the Nth SDL_LockSurface from now fails (1 = the next); 0 = none
+    bool failCreateRGB = false;  // SDL_CreateRGBSurface returns null
     bool failDisplayFormat = false;
-    int locks = 0;    // successful SDL_LockSurface calls
-    int unlocks = 0;  // SDL_UnlockSurface calls
+    int locks = 0;                            // successful SDL_LockSurface calls
+    int unlocks = 0;                          // SDL_UnlockSurface calls
     std::map<const SDL_Surface*, int> held;   // locks held per surface
     std::map<const SDL_Surface*, int> frees;  // SDL_FreeSurface calls per surface
 };

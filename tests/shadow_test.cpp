@@ -30,7 +30,8 @@ struct Depth {
 };
 
 TEST_F(Shadow, KeyFromTheTopLeftPixelAtEveryDepth) {
-    const Depth depths[] = {{8, 0x9c}, {15, 0x7abc}, {16, 0xbeef}, {24, 0xa1b2c3}, {32, 0xd1e2f3a4}};
+    const Depth depths[] = {
+        {8, 0x9c}, {15, 0x7abc}, {16, 0xbeef}, {24, 0xa1b2c3}, {32, 0xd1e2f3a4}};
     for (const Depth& d : depths) {
         SCOPED_TRACE(::testing::Message() << d.bpp << " bits per pixel");
         SDL_Surface* sheet = MakeSurface(3, 2, d.bpp);

@@ -72,12 +72,16 @@ TEST(Steering, SectorsOfOrientation) {
         int frame;  // -1: m_Frame stays as it was (42)
     } cases[] = {
         {kLargest, 8, 0},  // the quotient just reaches 8 and wraps
-        {kUp, 8, 0},       {0.0f, 4, 1},         {kLeft, 1, 0},
-        {-1.6f, 8, 0},     // less than a sector below straight up still truncates to 0
-        {-3.0f, 8, 7},     // further below wraps around instead of giving -1
-        {1e6f, 8, -2},     // far out but convertible: some sector in range
-        {kUp, 0, -1},      {kUp, -3, -1},
-        {-1e30f, 8, -1},   {1e30f, 8, -1},
+        {kUp, 8, 0},
+        {0.0f, 4, 1},
+        {kLeft, 1, 0},
+        {-1.6f, 8, 0},  // less than a sector below straight up still truncates to 0
+        {-3.0f, 8, 7},  // further below wraps around instead of giving -1
+        {1e6f, 8, -2},  // far out but convertible: some sector in range
+        {kUp, 0, -1},
+        {kUp, -3, -1},
+        {-1e30f, 8, -1},
+        {1e30f, 8, -1},
         {std::numeric_limits<float>::quiet_NaN(), 8, -1},
     };
     for (const auto& c : cases) {

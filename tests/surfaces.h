@@ -45,9 +45,17 @@ inline Uint32 GetPixel(SDL_Surface* s, int x, int y) {
     const Uint8* p = PixelAddress(s, x, y);
     switch (s->format->BytesPerPixel) {
     case 1: return *p;
-    case 2: { Uint16 v; std::memcpy(&v, p, 2); return v; }
+    case 2: {
+        Uint16 v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
     case 3: return p[0] | (p[1] << 8) | (Uint32(p[2]) << 16);
-    default: { Uint32 v; std::memcpy(&v, p, 4); return v; }
+    default: {
+        Uint32 v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
     }
 }
 
@@ -55,8 +63,16 @@ inline void PutPixel(SDL_Surface* s, int x, int y, Uint32 v) {
     Uint8* p = PixelAddress(s, x, y);
     switch (s->format->BytesPerPixel) {
     case 1: *p = Uint8(v); break;
-    case 2: { Uint16 w = Uint16(v); std::memcpy(p, &w, 2); break; }
-    case 3: p[0] = Uint8(v); p[1] = Uint8(v >> 8); p[2] = Uint8(v >> 16); break;
+    case 2: {
+        Uint16 w = Uint16(v);
+        std::memcpy(p, &w, 2);
+        break;
+    }
+    case 3:
+        p[0] = Uint8(v);
+        p[1] = Uint8(v >> 8);
+        p[2] = Uint8(v >> 16);
+        break;
     default: std::memcpy(p, &v, 4); break;
     }
 }

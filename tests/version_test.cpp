@@ -9,7 +9,7 @@ TEST(Platform, RunsOnTheExpectedSdl) {
     const char* expected = std::getenv("VEXLET_EXPECT_SDL");
     if (!expected) GTEST_SKIP() << "VEXLET_EXPECT_SDL names no version";
     const SDL_version* v = SDL_Linked_Version();
-    const std::string linked = std::to_string(v->major) + "." + std::to_string(v->minor) + "." +
-                               std::to_string(v->patch);
+    const std::string linked =
+        std::to_string(v->major) + "." + std::to_string(v->minor) + "." + std::to_string(v->patch);
     EXPECT_EQ(linked, expected);
 }

@@ -1,25 +1,25 @@
 // The demo binary in a real X server (Xvfb), driven by real key presses (xdotool). Pictures come
 // from the demo's own D screenshot and are compared with the sheet's frames.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <poll.h>
 #include <set>
-#include <signal.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "surfaces.h"
@@ -269,7 +269,8 @@ protected:
         for (;;) {
             struct stat st;
             if (stat(shot_.c_str(), &st) == 0 && st.st_size == kShotBytes)
-                if (SDL_Surface* s = SDL_LoadBMP(shot_.c_str())) return std::make_unique<Picture>(s);
+                if (SDL_Surface* s = SDL_LoadBMP(shot_.c_str()))
+                    return std::make_unique<Picture>(s);
             if (SecondsSince(start) > 5) {
                 ADD_FAILURE() << "no picture after D";
                 return nullptr;
@@ -338,7 +339,9 @@ TEST_F(Window, LongHoldsStopAtTheEdges) {
     const struct {
         const char* key;
         int ms, x, y;  // -1: not checked
-    } holds[] = {{"Right", 1900, 604, -1}, {"Down", 1500, -1, 444}, {"Left", 3500, 0, -1},
+    } holds[] = {{"Right", 1900, 604, -1},
+                 {"Down", 1500, -1, 444},
+                 {"Left", 3500, 0, -1},
                  {"Up", 2700, -1, 0}};
     for (const auto& h : holds) {
         SCOPED_TRACE(h.key);
@@ -358,10 +361,21 @@ TEST_F(Window, LongHoldsStopAtTheEdges) {
 TEST_F(Window, CombinationsOfArrowsPickTheirBaseFrame) {
     Start();
     const Heading combos[] = {
-        {"Up", 0},          {"Up Right", 3},        {"Right", 6},           {"Down Right", 9},
-        {"Down", 12},       {"Down Left", 15},      {"Left", 18},           {"Up Left", 21},
-        {"Left Right", 18}, {"Up Down", 0},         {"Up Down Right", 3},   {"Up Down Left", 21},
-        {"Up Left Right", 3}, {"Down Left Right", 9}, {"Up Down Left Right", 3},
+        {"Up", 0},
+        {"Up Right", 3},
+        {"Right", 6},
+        {"Down Right", 9},
+        {"Down", 12},
+        {"Down Left", 15},
+        {"Left", 18},
+        {"Up Left", 21},
+        {"Left Right", 18},
+        {"Up Down", 0},
+        {"Up Down Right", 3},
+        {"Up Down Left", 21},
+        {"Up Left Right", 3},
+        {"Down Left Right", 9},
+        {"Up Down Left Right", 3},
     };
     for (const Heading& h : combos) {
         SCOPED_TRACE(h.keys);
