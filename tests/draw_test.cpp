@@ -40,9 +40,13 @@ TEST(Draw, FramesAreTakenRowByRow) {
     struct {
         int sheetWidth, frame, srcX, srcY;
     } cases[] = {
-        {256, 0, 0, 0},     {256, 7, 224, 0}, {256, 8, 0, 32},
-        {256, 21, 160, 64}, {100, 3, 0, 32},  // three frames per row; the last 4 columns hold no
-                                              // frame
+        // 8 frames per row
+        {256, 0, 0, 0},
+        {256, 7, 224, 0},
+        {256, 8, 0, 32},
+        {256, 21, 160, 64},
+        // 3 frames per row: the last 4 columns hold no frame
+        {100, 3, 0, 32},
         {100, 2, 64, 0},
     };
     for (const auto& c : cases) {
