@@ -9,8 +9,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "Vexlet.h"
+#include "bmp_files.h"
 #include "surfaces.h"
 
 // The demo's program-wide variables and functions (demo/main.cpp, with main renamed).
@@ -357,12 +359,28 @@ TEST_F(Demo, MissingSheetIsReported) {
 }
 
 TEST_F(Demo, BrokenSheetIsReported) {
-    EXPECT_EXIT(
-        {
-            WriteFile("Voiture2.bmp", "BM this is not a picture");
-            InitGame();
-        },
-        ::testing::ExitedWithCode(1), "Problem: ");
+    const std::string good = testing_bmp::Build(32, 32, 24, std::vector<uint32_t>(32 * 32, 0));
+    const struct {
+        const char* what;
+        std::string bytes;
+    } sheets[] = {
+        {"empty", ""},
+        {"not a picture", "BM this is not a picture"},
+        {"wrong magic", "XM" + good.substr(2)},
+        {"header cut short", good.substr(0, 30)},
+        {"zero width", testing_bmp::Build(0, 32, 24, {}, {}, 0, std::string(64, 'x'))},
+        {"absurd depth", testing_bmp::Build(32, 32, 99, {}, {}, 0, std::string(64, 'x'))},
+        {"a PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+    };
+    for (const auto& s : sheets) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EXIT(
+            {
+                WriteFile("Voiture2.bmp", s.bytes);
+                InitGame();
+            },
+            ::testing::ExitedWithCode(1), "^Problem: .*Voiture2.bmp");
+    }
 }
 
 TEST_F(Demo, StartupFailureIsReported) {

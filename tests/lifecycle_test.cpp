@@ -60,7 +60,10 @@ void Scramble(Vexlet& v) {
 class Lifecycle : public ::testing::Test {
 protected:
     void SetUp() override { spy::Reset(); }
-    void TearDown() override { spy::Reset(); }
+    void TearDown() override {
+        EXPECT_TRUE(spy::Balanced()) << "a surface was left locked";
+        spy::Reset();
+    }
 };
 
 TEST_F(Lifecycle, NewSpriteStartsEmpty) {

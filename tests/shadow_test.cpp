@@ -12,7 +12,10 @@ namespace {
 class Shadow : public ::testing::Test {
 protected:
     void SetUp() override { spy::Reset(); }
-    void TearDown() override { spy::Reset(); }
+    void TearDown() override {
+        EXPECT_TRUE(spy::Balanced()) << "a surface was left locked";
+        spy::Reset();
+    }
 };
 
 // Keys a surface with run-length acceleration and blits it once, which encodes it: from then on
