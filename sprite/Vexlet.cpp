@@ -128,6 +128,13 @@ bool RectsApart(const RECT& r1, const RECT& r2) {
     return r1.top > r2.bottom || r1.bottom < r2.top || r1.right < r2.left || r1.left > r2.right;
 }
 
+// The order of two positions. Truncation keeps the order of numbers, so the float comparison
+// decides; a position that is not a number has no order and counts at its truncated value.
+bool Greater(float a, float b, long truncatedA, long truncatedB) {
+    if (std::isnan(a) || std::isnan(b)) return truncatedA > truncatedB;
+    return a > b;
+}
+
 // Sheet coordinates of the sprite's current frame, when that frame lies wholly inside its sheet:
 // the scan may then read any pixel of the frame without leaving the sheet.
 bool FrameCell(const Vexlet& s, Uint32* x, Uint32* y) {
@@ -518,7 +525,7 @@ SDL_bool Vexlet::SpriteHitPixel(Vexlet* pSprite) {
     if (RectsApart(Rect1, Rect2)) return SDL_FALSE;
 
     // Equal positions make this sprite the right one.
-    const bool otherIsRight = pSprite->m_PosX > m_PosX;
+    const bool otherIsRight = Greater(pSprite->m_PosX, m_PosX, Rect2.left, Rect1.left);
     const Vexlet& leftSprite = otherIsRight ? *this : *pSprite;
     const Vexlet& rightSprite = otherIsRight ? *pSprite : *this;
     const RECT& leftRect = otherIsRight ? Rect1 : Rect2;
@@ -540,7 +547,7 @@ SDL_bool Vexlet::SpriteHitPixel(Vexlet* pSprite) {
     LSPoint.x = dx;
     RSPoint.x = 0;
     Uint32 intersectHeight;
-    if (leftSprite.m_PosY > rightSprite.m_PosY) {
+    if (Greater(leftSprite.m_PosY, rightSprite.m_PosY, leftRect.top, rightRect.top)) {
         const Uint32 dy = static_cast<Uint32>(leftRect.top - rightRect.top);
         LSPoint.y = 0;
         RSPoint.y = dy;

@@ -1,6 +1,7 @@
 // Collision tests by rectangle and pixel by pixel, at every depth.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -85,6 +86,25 @@ TEST_F(Collision, EdgesTouchForRectanglesButNotForPixels) {
 
 // Per depth: one sprite with a single opaque pixel, the other with a single opaque pixel too;
 // they collide exactly when the two pixels fall on the same place.
+TEST_F(Collision, PositionsThatAreNotNumbersCountAsZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float ax, ay, bx, by;
+        SDL_bool hit;
+    } cases[] = {
+        {nan, 0, -5, 0, SDL_TRUE}, {-5, 0, nan, 0, SDL_TRUE},    {0, nan, 0, 5, SDL_TRUE},
+        {0, 5, 0, nan, SDL_TRUE},  {nan, nan, 33, 0, SDL_FALSE}, {nan, nan, nan, nan, SDL_TRUE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.ax << "," << c.ay << " and " << c.bx << "," << c.by);
+        Pair p;
+        p.a.SetPos(c.ax, c.ay);
+        p.b.SetPos(c.bx, c.by);
+        EXPECT_EQ(p.a.SpriteHitPixel(&p.b), c.hit);
+        EXPECT_EQ(p.b.SpriteHitPixel(&p.a), c.hit);
+    }
+}
+
 TEST_F(Collision, SinglePixelsMeetAtEveryDepth) {
     const struct {
         int bpp;
