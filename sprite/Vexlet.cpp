@@ -24,6 +24,19 @@ int TruncToInt(float v) {
 constexpr double kPi = 3.1415926;
 constexpr double kHalfPi = 1.5707963;
 
+// A pixel format that SDL can convert: a depth it knows, the byte size that goes with it, and a
+// palette of colours for 8 bits.
+bool PlainFormat(const SDL_PixelFormat* f) {
+    switch (f->BitsPerPixel) {
+    case 8: return f->BytesPerPixel == 1 && f->palette && f->palette->colors;
+    case 15:
+    case 16: return f->BytesPerPixel == 2;
+    case 24: return f->BytesPerPixel == 3;
+    case 32: return f->BytesPerPixel == 4;
+    default: return false;
+    }
+}
+
 bool FitsSint16(long long v) { return v >= -32768 && v <= 32767; }
 
 // Locks a surface only where SDL needs it for direct pixel access.
@@ -399,6 +412,12 @@ SDL_bool Vexlet::Create(const char* Filename, int w, int h, int num) {
     if (!Filename) return SDL_FALSE;
     SDL_Surface* spritebmp = SDL_LoadBMP(Filename);
     if (!spritebmp) return SDL_FALSE;
+    // Classic SDL 1.2 loads files that claim, say, 257 bits per pixel into surfaces of no real
+    // format, then crashes converting them; and a height of -2^31 gives an image of no rows.
+    if (!PlainFormat(spritebmp->format) || spritebmp->w < 1 || spritebmp->h < 1) {
+        SDL_FreeSurface(spritebmp);
+        return SDL_FALSE;
+    }
     SDL_Surface* sheet = SDL_DisplayFormat(spritebmp);
     SDL_FreeSurface(spritebmp);
     if (!sheet) return SDL_FALSE;
@@ -448,7 +467,7 @@ void Vexlet::SetColorKey(Uint8 R, Uint8 G, Uint8 B) {
 }
 
 void Vexlet::SetColorKey() {
-    if (!m_Surface) return;
+    if (!m_Surface || m_Surface->w < 1 || m_Surface->h < 1) return;  // no top-left pixel
     Uint32 key;
     {
         // The lock is released before SDL_SetColorKey, which re-encodes a run-length sheet.

@@ -98,6 +98,12 @@ std::vector<Sheet> Sheets() {
     s.push_back(
         Broken("rows wider than 64 KiB", Build(30000, 2, 24, {}, {}, 0, std::string(4096, 'x'))));
     s.push_back(Broken("absurd depth", Build(8, 8, 99, {}, {}, 0, std::string(600, 'x'))));
+    // Found by fuzzing: classic SDL loads it and crashes in the conversion.
+    s.push_back(Broken("257 bits per pixel", Build(16, 1, 257, {}, {}, 0, std::string(600, 'x'))));
+    s.push_back(
+        Broken("height of -2^31", Build(1, INT32_MIN, 24, {}, {}, 0, std::string(64, 'x'))));
+    s.push_back(Broken("16388 bits per pixel",
+                       Build(16, 8, 16388, {}, Palette(16), 0, std::string(600, 'x'))));
     s.push_back({"unknown compression: refused, or read as plain pixels",
                  Build(8, 8, 24, {}, {}, 77, std::string(192, 'x')), 8, 8,
                  std::vector<uint32_t>(64, 0x787878), false});

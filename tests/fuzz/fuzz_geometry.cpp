@@ -1,0 +1,163 @@
+// libFuzzer target: two sprites of random sheets, depths, keys, frame sizes, frames and positions
+// (negative, fractional, huge, not numbers), through SpriteHit and SpriteHitPixel, checked against
+// a brute-force look at every pixel of the overlap; then Orientation and Mvt, checked for frames
+// in range.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "Vexlet.h"
+
+namespace {
+
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    uint32_t U32() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
+        return v;
+    }
+    uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
+    int Small(int lo, int hi) { return lo + Byte() % (hi - lo + 1); }
+    float Float() {
+        // Mostly plain positions, sometimes any bit pattern at all.
+        if (Byte() % 4 == 0) {
+            const uint32_t bits = U32();
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            return f;
+        }
+        return static_cast<int8_t>(Byte()) + Byte() / 256.0f;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size, m_pos = 0;
+};
+
+// A sprite that owns a sheet made here.
+struct Sprite : Vexlet {
+    Sprite(SDL_Surface* sheet, int w, int h) {
+        m_Surface = sheet;
+        m_TileCreated = SDL_TRUE;
+        m_PixelWidth = sheet->w;
+        m_PixelHeight = sheet->h;
+        m_BlockWidth = w;
+        m_BlockHeight = h;
+    }
+};
+
+SDL_Surface* Sheet(Input& in, int bpp) {
+    const int w = in.Small(1, 48), h = in.Small(1, 24);
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, bpp, 0, 0, 0, 0);
+    if (!s) abort();
+    const uint32_t key = in.U32();
+    s->format->colorkey = key;
+    const int bytes = s->format->BytesPerPixel;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = in.Byte() % 2 ? key : in.U32();
+            std::memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * bytes, &v, bytes);
+        }
+    return s;
+}
+
+long Trunc(float v) {  // as the sprite truncates: toward zero, saturated, NaN as 0
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return static_cast<long>(v);
+}
+
+bool Cell(const Vexlet& s, long* x, long* y) {
+    if (!s.m_Surface || s.m_BlockWidth <= 0 || s.m_BlockHeight <= 0 || s.m_Frame < 0 ||
+        s.m_PixelWidth < s.m_BlockWidth)
+        return false;
+    const long perRow = s.m_PixelWidth / s.m_BlockWidth;
+    *x = s.m_Frame % perRow * s.m_BlockWidth;
+    *y = s.m_Frame / perRow * s.m_BlockHeight;
+    return *x + s.m_BlockWidth <= s.m_Surface->w && *y + s.m_BlockHeight <= s.m_Surface->h;
+}
+
+bool Opaque(const Vexlet& s, long cx, long cy, long fx, long fy) {
+    const SDL_Surface* sheet = s.m_Surface;
+    const int bytes = sheet->format->BytesPerPixel;
+    uint32_t v = 0;
+    std::memcpy(
+        &v,
+        static_cast<const uint8_t*>(sheet->pixels) + (cy + fy) * sheet->pitch + (cx + fx) * bytes,
+        bytes);
+    uint32_t key = sheet->format->colorkey;
+    if (bytes == 1) key &= 0xff;
+    if (bytes == 2) key &= 0xffff;
+    return v != key;  // 24 and 32 bits: the whole key
+}
+
+bool BruteForce(const Vexlet& a, const Vexlet& b) {
+    long acx, acy, bcx, bcy;
+    if (!Cell(a, &acx, &acy) || !Cell(b, &bcx, &bcy)) return false;
+    if (a.m_Surface->format->BitsPerPixel != b.m_Surface->format->BitsPerPixel) return false;
+    const long ax = Trunc(a.m_PosX), ay = Trunc(a.m_PosY), bx = Trunc(b.m_PosX),
+               by = Trunc(b.m_PosY);
+    const long x0 = std::max(ax, bx), x1 = std::min(ax + a.m_BlockWidth, bx + b.m_BlockWidth);
+    const long y0 = std::max(ay, by), y1 = std::min(ay + a.m_BlockHeight, by + b.m_BlockHeight);
+    for (long y = y0; y < y1; ++y)
+        for (long x = x0; x < x1; ++x)
+            if (Opaque(a, acx, acy, x - ax, y - ay) && Opaque(b, bcx, bcy, x - bx, y - by))
+                return true;
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    return SDL_Init(SDL_INIT_VIDEO) == 0 ? 0 : 1;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input in(data, size);
+    const int depths[] = {8, 15, 16, 24, 32};
+    const int bpp = depths[in.Byte() % 5];
+    Sprite a(Sheet(in, bpp), in.Small(-2, 40), in.Small(-2, 24));
+    const bool share = in.Byte() % 4 == 0;
+    const int otherBpp = in.Byte() % 8 == 0 ? depths[in.Byte() % 5] : bpp;
+    Sprite owner(Sheet(in, otherBpp), in.Small(-2, 40), in.Small(-2, 24));
+    Vexlet shared(&a);
+    Vexlet& b = share ? shared : static_cast<Vexlet&>(owner);
+    if (share) b.m_BlockWidth = in.Small(-2, 40);
+    a.m_Frame = in.Small(-2, 12);
+    b.m_Frame = in.Small(-2, 12);
+    a.SetPos(in.Float(), in.Float());
+    b.SetPos(in.Float(), in.Float());
+    if (in.Byte() % 4 == 0) a.m_PixelWidth = in.Small(0, 96);
+
+    const SDL_bool expected = BruteForce(a, b) ? SDL_TRUE : SDL_FALSE;
+    if (a.SpriteHitPixel(&b) != expected || b.SpriteHitPixel(&a) != expected) abort();
+    if (a.SpriteHit(&b) != b.SpriteHit(&a)) abort();
+    if (expected && !a.SpriteHit(&b)) abort();
+    if (a.SpriteHit(&a) || a.SpriteHitPixel(&a)) abort();
+
+    const short nbPos = static_cast<short>(in.Small(-3, 40));
+    a.m_Frame = 1000;
+    a.Orientation(in.Float() * 4, nbPos);
+    if (a.m_Frame != 1000 && (nbPos < 1 || a.m_Frame < 0 || a.m_Frame >= nbPos)) abort();
+    a.SetObjective(static_cast<int>(in.U32()), static_cast<int>(in.U32()));
+    a.m_VelR = in.Float();
+    a.m_NbFrame = static_cast<int>(in.U32());
+    for (int i = 0; i < 4; ++i) {
+        a.m_Frame = 1000;
+        const short arg = i % 2 ? nbPos : 0;
+        a.Mvt(arg);
+        const int n = arg != 0 ? arg : static_cast<short>(a.m_NbFrame & 0xffff);
+        if (a.m_Frame != 1000 && (a.m_Frame < 0 || a.m_Frame >= n)) abort();
+    }
+    a.End_Mvt(&b);
+    a.End_Mvt(nullptr);
+    return 0;
+}
