@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -436,6 +437,62 @@ TEST_F(Window, MissingSheetIsReported) {
     std::remove(err.c_str());
 }
 
+// Reads the resident memory of a process, in KiB.
+long ResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    long value = -1;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            status >> value;
+            break;
+        }
+        std::getline(status, key);
+    }
+    return value;
+}
+
+// A minute (VEXLET_SOAK_SECONDS) of random presses of arrows and other keys, with a picture now
+// and then: the demo never dies, shows one car inside the window, and keeps its memory flat.
+TEST_F(Window, SoakOfRandomKeys) {
+    const char* env = std::getenv("VEXLET_SOAK_SECONDS");
+    const double seconds = env ? std::atof(env) : 60.0;
+    std::mt19937 rng(20261222);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* keys[] = {"Up", "Down", "Left", "Right", "a", "space", "Shift_L", "Return", "x"};
+    Start();
+    for (int i = 0; i < 3; ++i) Where();  // the first pictures settle what the demo keeps
+    const long before = ResidentKiB(demo_);
+    const auto start = Clock::now();
+    int shots = 0;
+    while (SecondsSince(start) < seconds) {
+        std::string held;
+        for (int k = 0, n = 1 + pick(3); k < n; ++k) held += std::string(" ") + keys[pick(9)];
+        Xdo("keydown" + held);
+        Sleep(10 + pick(300));
+        if (pick(4) == 0) {
+            const Car c = Where();
+            ++shots;
+            EXPECT_GE(c.x, 0);
+            EXPECT_LE(c.x, 604);
+            EXPECT_GE(c.y, 0);
+            EXPECT_LE(c.y, 444);
+        }
+        Xdo("keyup" + held);
+        ASSERT_EQ(Finish(0), -1) << "the demo died";
+        if (HasFailure()) break;
+    }
+    const long after = ResidentKiB(demo_);
+    EXPECT_GT(shots, 10);
+    EXPECT_LT(after - before, 2048)
+        << "resident memory grew from " << before << " to " << after << " KiB";
+    Xdo("key Escape");
+    const int status = Finish(1000);
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -447,7 +504,9 @@ int main(int argc, char** argv) {
     // In a sanitizer build, libX11 keeps a few start-up strings to the end; the demo's own leaks
     // are checked by its headless tests, so here a leak report must not change its exit status.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+    // Nor may its freed memory be held back, which would make its memory use look like a leak.
+    setenv("ASAN_OPTIONS",
+           (std::string(asan ? asan : "") + ":detect_leaks=0:quarantine_size_mb=0").c_str(), 1);
     ::testing::AddGlobalTestEnvironment(new XServer);
     const int rc = RUN_ALL_TESTS();
     SDL_Quit();
