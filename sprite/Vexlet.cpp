@@ -14,7 +14,7 @@ namespace {
 // Float to int by truncation toward zero. Values outside int's range saturate and NaN gives 0, so
 // a far-away or broken position stays far away instead of being undefined behaviour.
 int TruncToInt(float v) {
-    if (!(v == v)) return 0;
+    if (std::isnan(v)) return 0;
     if (v >= 2147483648.0f) return INT32_MAX;
     if (v <= -2147483648.0f) return INT32_MIN;
     return static_cast<int>(v);
