@@ -21,14 +21,7 @@ SDL_Surface* KeyedSheet(int w, int h, int bpp, Uint32 key) {
     return s;
 }
 
-class Collision : public ::testing::Test {
-protected:
-    void SetUp() override { spy::Reset(); }
-    void TearDown() override {
-        EXPECT_TRUE(spy::Balanced()) << "a sheet was left locked";
-        spy::Reset();
-    }
-};
+class Collision : public spy::Test {};
 
 // Two 32 x 32 sprites, wholly opaque, on sheets of their own.
 struct Pair {

@@ -57,14 +57,7 @@ void Scramble(Vexlet& v) {
     v.m_Next = reinterpret_cast<Vexlet*>(0x1000), v.m_Prev = reinterpret_cast<Vexlet*>(0x2000);
 }
 
-class Lifecycle : public ::testing::Test {
-protected:
-    void SetUp() override { spy::Reset(); }
-    void TearDown() override {
-        EXPECT_TRUE(spy::Balanced()) << "a surface was left locked";
-        spy::Reset();
-    }
-};
+class Lifecycle : public spy::Test {};
 
 TEST_F(Lifecycle, NewSpriteStartsEmpty) {
     Vexlet v;

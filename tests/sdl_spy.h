@@ -4,6 +4,7 @@
 #define VEXLET_TEST_SDL_SPY_H
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <map>
 
@@ -23,6 +24,16 @@ State& state();
 void Reset();
 // Every surface unlocked as often as it was locked.
 bool Balanced();
+
+// A fixture that starts each test with a fresh spy and ends it with every lock released.
+class Test : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override {
+        EXPECT_TRUE(Balanced()) << "a surface was left locked";
+        Reset();
+    }
+};
 
 }  // namespace spy
 

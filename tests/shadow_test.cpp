@@ -9,14 +9,7 @@ using namespace testing_sdl;
 
 namespace {
 
-class Shadow : public ::testing::Test {
-protected:
-    void SetUp() override { spy::Reset(); }
-    void TearDown() override {
-        EXPECT_TRUE(spy::Balanced()) << "a surface was left locked";
-        spy::Reset();
-    }
-};
+class Shadow : public spy::Test {};
 
 // Keys a surface with run-length acceleration and blits it once, which encodes it: from then on
 // its pixels may be read only while it is locked.

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Vexlet.h"
+#include "surfaces.h"
 
 namespace {
 
@@ -38,18 +39,6 @@ public:
 private:
     const uint8_t* m_data;
     size_t m_size, m_pos = 0;
-};
-
-// A sprite that owns a sheet made here.
-struct Sprite : Vexlet {
-    Sprite(SDL_Surface* sheet, int w, int h) {
-        m_Surface = sheet;
-        m_TileCreated = SDL_TRUE;
-        m_PixelWidth = sheet->w;
-        m_PixelHeight = sheet->h;
-        m_BlockWidth = w;
-        m_BlockHeight = h;
-    }
 };
 
 SDL_Surface* Sheet(Input& in, int bpp) {
@@ -124,10 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
     const int depths[] = {8, 15, 16, 24, 32};
     const int bpp = depths[in.Byte() % 5];
-    Sprite a(Sheet(in, bpp), in.Small(-2, 40), in.Small(-2, 24));
+    testing_sdl::SheetSprite a(Sheet(in, bpp), in.Small(-2, 40), in.Small(-2, 24));
     const bool share = in.Byte() % 4 == 0;
     const int otherBpp = in.Byte() % 8 == 0 ? depths[in.Byte() % 5] : bpp;
-    Sprite owner(Sheet(in, otherBpp), in.Small(-2, 40), in.Small(-2, 24));
+    testing_sdl::SheetSprite owner(Sheet(in, otherBpp), in.Small(-2, 40), in.Small(-2, 24));
     Vexlet shared(&a);
     Vexlet& b = share ? shared : static_cast<Vexlet&>(owner);
     if (share) b.m_BlockWidth = in.Small(-2, 40);
