@@ -37,6 +37,10 @@ bool PlainFormat(const SDL_PixelFormat* f) {
     }
 }
 
+// A world offset as Draw uses it: negative counts as 0; beyond 2^40 it is far enough already, and
+// capping it keeps the subtraction from overflowing.
+long long WorldOffset(long v) { return v < 0 ? 0 : std::min<long long>(v, 1LL << 40); }
+
 bool FitsSint16(long long v) { return v >= -32768 && v <= 32767; }
 
 // Locks a surface only where SDL needs it for direct pixel access.
@@ -604,10 +608,8 @@ void Vexlet::Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY) {
     const Sint16 TilesInWidth = static_cast<Sint16>(m_PixelWidth / m_BlockWidth);
     if (TilesInWidth == 0) return;  // the frame is wider than the sheet: no frame to address
 
-    if (ScrnWorldX < 0) ScrnWorldX = 0;
-    if (ScrnWorldY < 0) ScrnWorldY = 0;
-    const long long x = static_cast<long long>(TruncToInt(m_PosX)) - ScrnWorldX;
-    const long long y = static_cast<long long>(TruncToInt(m_PosY)) - ScrnWorldY;
+    const long long x = TruncToInt(m_PosX) - WorldOffset(ScrnWorldX);
+    const long long y = TruncToInt(m_PosY) - WorldOffset(ScrnWorldY);
     const Uint16 w = static_cast<Uint16>(m_BlockWidth);
     const Uint16 h = static_cast<Uint16>(m_BlockHeight);
 

@@ -1,6 +1,8 @@
 // Draw, observed through the pixels it leaves on a target surface.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Vexlet.h"
 #include "sdl_spy.h"
 #include "surfaces.h"
@@ -194,6 +196,14 @@ TEST(Draw, FarAwaySpriteDoesNotWrapOntoTheTarget) {
         ASSERT_EQ(v.InitShadow(2, 2, 100, 200), SDL_TRUE);
         Target t;
         v.Draw(t.s, 0, 0);
+        EXPECT_TRUE(t.Untouched());
+    }
+    {
+        SheetSprite v(CoordinateSheet(16, 16), 16, 16);
+        Target t;
+        v.Draw(t.s, LONG_MAX, LONG_MAX);
+        v.SetPos(-3e9f, 0.0f);
+        v.Draw(t.s, LONG_MAX, 0);
         EXPECT_TRUE(t.Untouched());
     }
     SheetSprite v(CoordinateSheet(16, 16), 16, 16);
