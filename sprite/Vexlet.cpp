@@ -262,6 +262,9 @@ public:
 #if defined(__SSE2__)
         Pattern(leftKey, m_leftPattern);
         Pattern(rightKey, m_rightPattern);
+        // Decided here, once: a key beyond 24 bits masks every match away.
+        m_leftMatches = leftKey > 0xffffff ? 0 : ~uint64_t{0};
+        m_rightMatches = rightKey > 0xffffff ? 0 : ~uint64_t{0};
 #endif
     }
 
@@ -273,8 +276,8 @@ public:
         // of its first byte and the next two are all set.
         constexpr uint64_t kPixelStarts = 0x249249249249ull;
         for (; x + 16 <= m_width; x += 16) {
-            const uint64_t tl = Transparent(l + 3 * x, m_leftPattern, m_leftKey);
-            const uint64_t tr = Transparent(r + 3 * x, m_rightPattern, m_rightKey);
+            const uint64_t tl = Transparent(l + 3 * x, m_leftPattern) & m_leftMatches;
+            const uint64_t tr = Transparent(r + 3 * x, m_rightPattern) & m_rightMatches;
             if (~(tl | tr) & kPixelStarts) return true;
         }
 #endif
@@ -296,9 +299,8 @@ private:
             out[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes) + i);
     }
 
-    // Bits set at the first byte of each of the 16 pixels that equal the key.
-    static uint64_t Transparent(const Uint8* p, const __m128i pattern[3], Uint32 key) {
-        if (key > 0xffffff) return 0;
+    // Bits set at the first byte of each of the 16 pixels whose bytes equal the key's.
+    static uint64_t Transparent(const Uint8* p, const __m128i pattern[3]) {
         auto same = [&](int i) {
             return static_cast<uint64_t>(
                 _mm_movemask_epi8(_mm_cmpeq_epi8(Load(p + 16 * i), pattern[i])));
@@ -308,6 +310,7 @@ private:
     }
 
     __m128i m_leftPattern[3], m_rightPattern[3];
+    uint64_t m_leftMatches, m_rightMatches;
 #endif
     Uint32 m_width;
     Uint32 m_leftKey, m_rightKey;
