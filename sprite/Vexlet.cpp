@@ -20,6 +20,21 @@ int TruncToInt(float v) {
     return static_cast<int>(v);
 }
 
+// Float to 64 bits by truncation toward zero, for the collision geometry: no two positions that
+// differ by a pixel become one, and only values beyond 64 bits saturate. NaN gives 0.
+int64_t TruncToInt64(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9223372036854775808.0f) return INT64_MAX;
+    if (v <= -9223372036854775808.0f) return INT64_MIN;
+    return static_cast<int64_t>(v);
+}
+
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    if (b > 0 && a > INT64_MAX - b) return INT64_MAX;
+    if (b < 0 && a < INT64_MIN - b) return INT64_MIN;
+    return a + b;
+}
+
 // These decimal values, not pi to full precision, decide the frames of the exact axis directions.
 constexpr double kPi = 3.1415926;
 constexpr double kHalfPi = 1.5707963;
@@ -42,6 +57,28 @@ bool PlainFormat(const SDL_PixelFormat* f) {
 long long WorldOffset(long v) { return v < 0 ? 0 : std::min<long long>(v, 1LL << 40); }
 
 bool FitsSint16(long long v) { return v >= -32768 && v <= 32767; }
+
+// Whether a BMP stream holds all of its own headers. SDL 1.2 reads them without checking that the
+// reads succeeded, so a short file would hand it fields it never read. It reads 40 bytes of info
+// header at least (12 in the old OS/2 form), and three colour masks after a 40-byte header that
+// says BI_BITFIELDS. Leaves the stream at its start.
+bool HoldsItsHeaders(SDL_RWops* rw) {
+    const long size = SDL_RWseek(rw, 0, RW_SEEK_END);
+    Uint8 h[34] = {};
+    const long got = size < 0 || SDL_RWseek(rw, 0, RW_SEEK_SET) != 0
+                         ? 0
+                         : static_cast<long>(SDL_RWread(rw, h, 1, std::min<long>(size, sizeof h)));
+    SDL_RWseek(rw, 0, RW_SEEK_SET);
+    if (got < 18) return false;
+    auto le32 = [&](int at) {
+        return Uint32(h[at]) | Uint32(h[at + 1]) << 8 | Uint32(h[at + 2]) << 16 |
+               Uint32(h[at + 3]) << 24;
+    };
+    const Uint32 infoSize = le32(14);
+    long long needed = 14LL + (infoSize == 12 ? 12 : std::max<Uint32>(infoSize, 40));
+    if (infoSize == 40 && got == 34 && le32(30) == 3) needed += 12;
+    return size >= needed;
+}
 
 // Locks a surface only where SDL needs it for direct pixel access.
 class PixelAccess {
@@ -116,11 +153,38 @@ bool ReadTopLeft(const SDL_Surface* s, Uint32* value) {
     }
 }
 
+// The bits of a pixel value that a sheet of this depth stores.
+Uint32 StoredBits(int bitsPerPixel, Uint32 v) {
+    switch (bitsPerPixel) {
+    case 8: return v & 0xff;
+    case 15:
+    case 16: return v & 0xffff;
+    case 24: return v & 0xffffff;
+    default: return v;
+    }
+}
+
+// The grey (shade, shade, shade) in the sheet's format; when that is the key's value, the nearest
+// grey, darker or lighter, that is not, so that the shadow does not vanish under its own key.
+Uint32 ShadowGrey(const SDL_PixelFormat* fmt, Uint8 shade, Uint32 key) {
+    const int bpp = fmt->BitsPerPixel;
+    key = StoredBits(bpp, key);
+    for (int step = 0; step < 256; ++step)
+        for (int g : {shade - step, shade + step}) {
+            if (g < 0 || g > 255) continue;
+            const Uint32 v =
+                SDL_MapRGB(const_cast<SDL_PixelFormat*>(fmt), Uint8(g), Uint8(g), Uint8(g));
+            if (StoredBits(bpp, v) != key) return v;
+        }
+    return key ^ 1;  // a palette of one grey: any other index
+}
+
 bool FillShadow(const SDL_Surface* sheet, SDL_Surface* shadow, Uint32 key, Uint32 shade) {
     switch (sheet->format->BitsPerPixel) {
     case 8:
         FillSilhouette<Uint8>(sheet, shadow, static_cast<Uint8>(key), static_cast<Uint8>(shade));
         return true;
+    case 15:  // 15-bit pixels are 16-bit words, as everywhere else in the class
     case 16:
         FillSilhouette<Uint16>(sheet, shadow, static_cast<Uint16>(key), static_cast<Uint16>(shade));
         return true;
@@ -132,22 +196,27 @@ bool FillShadow(const SDL_Surface* sheet, SDL_Surface* shadow, Uint32 key, Uint3
 
 // ---- Collision: geometry and the overlap scan ----
 
-RECT FrameRect(const Vexlet& s) {
-    RECT r;
-    r.left = TruncToInt(s.m_PosX);
-    r.top = TruncToInt(s.m_PosY);
-    r.right = r.left + s.m_BlockWidth;
-    r.bottom = r.top + s.m_BlockHeight;
+// A frame's rectangle in world pixels. 64 bits even where long has 32.
+struct Box {
+    int64_t left, top, right, bottom;
+};
+
+Box FrameRect(const Vexlet& s) {
+    Box r;
+    r.left = TruncToInt64(s.m_PosX);
+    r.top = TruncToInt64(s.m_PosY);
+    r.right = SaturatingAdd(r.left, s.m_BlockWidth);
+    r.bottom = SaturatingAdd(r.top, s.m_BlockHeight);
     return r;
 }
 
-bool RectsApart(const RECT& r1, const RECT& r2) {
+bool RectsApart(const Box& r1, const Box& r2) {
     return r1.top > r2.bottom || r1.bottom < r2.top || r1.right < r2.left || r1.left > r2.right;
 }
 
 // The order of two positions. Truncation keeps the order of numbers, so the float comparison
 // decides; a position that is not a number has no order and counts at its truncated value.
-bool Greater(float a, float b, long truncatedA, long truncatedB) {
+bool Greater(float a, float b, int64_t truncatedA, int64_t truncatedB) {
     if (std::isnan(a) || std::isnan(b)) return truncatedA > truncatedB;
     return a > b;
 }
@@ -389,7 +458,7 @@ Vexlet::Vexlet(Vexlet* pTile) {
 }
 
 Vexlet::~Vexlet() {
-    if (m_TileCreated) SDL_FreeSurface(m_Surface);
+    SDL_FreeSurface(m_Held);
     SDL_FreeSurface(m_Shadow);
     m_Next = nullptr;
     m_Prev = nullptr;
@@ -409,15 +478,29 @@ void Vexlet::Init() {
     m_Next = m_Prev = nullptr;
     // Not reset by Init proper, but no sprite should start with garbage in them: a null sheet
     // marks the sprite that has none.
-    m_Surface = m_Shadow = nullptr;
+    m_Surface = m_Shadow = m_Held = nullptr;
     m_PixelWidth = m_PixelHeight = 0;
     m_BlockWidth = m_BlockHeight = m_BlockNum = 0;
     m_ShadowAlpha = 0;
 }
 
+// Lets go of the sheet held so far and holds sheet instead, whose reference the caller took.
+void Vexlet::Hold(SDL_Surface* sheet) {
+    SDL_FreeSurface(m_Held);
+    m_Held = sheet;
+}
+
 SDL_bool Vexlet::Create(const char* Filename, int w, int h, int num) {
-    if (!Filename) return SDL_FALSE;
-    SDL_Surface* spritebmp = SDL_LoadBMP(Filename);
+    // Without a video mode there is no format to convert to (classic SDL crashes trying).
+    if (!Filename || !SDL_GetVideoSurface()) return SDL_FALSE;
+    SDL_RWops* rw = SDL_RWFromFile(Filename, "rb");
+    if (!rw) return SDL_FALSE;
+    if (!HoldsItsHeaders(rw)) {
+        SDL_RWclose(rw);
+        SDL_SetError("%s is shorter than its headers", Filename);
+        return SDL_FALSE;
+    }
+    SDL_Surface* spritebmp = SDL_LoadBMP_RW(rw, 1);
     if (!spritebmp) return SDL_FALSE;
     // Classic SDL 1.2 loads files that claim, say, 257 bits per pixel into surfaces of no real
     // format, then crashes converting them; and a height of -2^31 gives an image of no rows.
@@ -429,9 +512,13 @@ SDL_bool Vexlet::Create(const char* Filename, int w, int h, int num) {
     SDL_FreeSurface(spritebmp);
     if (!sheet) return SDL_FALSE;
 
-    // The earlier sheet goes only once the new one is in hand, so a failed load changes nothing.
-    if (m_TileCreated) SDL_FreeSurface(m_Surface);
+    // The earlier sheet is let go only once the new one is in hand, so a failed load changes
+    // nothing; its shadow goes with it.
+    Hold(sheet);
     m_Surface = sheet;
+    SDL_FreeSurface(m_Shadow);
+    m_Shadow = nullptr;
+    m_Shadowed = SDL_FALSE;
     m_BlockWidth = w;
     m_BlockHeight = h;
     m_BlockNum = num;
@@ -452,13 +539,13 @@ SDL_bool Vexlet::Create(const char* Filename, int w, int h, int num) {
 
 SDL_bool Vexlet::Create(Vexlet* pTile) {
     if (!pTile || !pTile->m_Surface) return SDL_FALSE;
-    // Sharing another sheet gives up one this sprite owned; sharing its own sheet (through itself
-    // or a sprite that shares it) must neither leak nor free it, so ownership stays as it is.
-    if (pTile->m_Surface != m_Surface) {
-        if (m_TileCreated) SDL_FreeSurface(m_Surface);
-        m_TileCreated = SDL_FALSE;
-    }
-    m_Surface = pTile->m_Surface;
+    // The new reference is taken before the old one goes, so sharing the sheet this sprite
+    // already holds (through itself or a sharer) keeps it alive and keeps its origin.
+    SDL_Surface* sheet = pTile->m_Surface;
+    ++sheet->refcount;
+    if (sheet != m_Held) m_TileCreated = SDL_FALSE;
+    Hold(sheet);
+    m_Surface = sheet;
     m_BlockWidth = pTile->m_BlockWidth;
     m_BlockHeight = pTile->m_BlockHeight;
     m_BlockNum = pTile->m_BlockNum;
@@ -511,7 +598,10 @@ void Vexlet::Orientation(float Dir, short NbPos) {
     const double v = (Dir + kHalfPi) * NbPos / 2.0 / kPi;
     // Converting a value outside int's range is undefined; such a direction names no sector.
     if (!(v > -2147483649.0 && v < 2147483648.0)) return;
-    const Sint16 n = static_cast<Sint16>(static_cast<Uint16>(static_cast<Sint32>(v)));
+    // Rounded down, so that a direction below straight up falls in the sector before it.
+    const double sector = std::floor(v);
+    if (sector < -2147483648.0) return;
+    const Sint16 n = static_cast<Sint16>(static_cast<Uint16>(static_cast<Sint32>(sector)));
     // A direction below straight up would give a negative remainder: wrap it to a sector.
     int frame = n % NbPos;
     if (frame < 0) frame += NbPos;
@@ -547,15 +637,15 @@ SDL_bool Vexlet::SpriteHit(Vexlet* pSprite) {
 
 SDL_bool Vexlet::SpriteHitPixel(Vexlet* pSprite) {
     if (!pSprite || pSprite == this) return SDL_FALSE;
-    const RECT Rect1 = FrameRect(*this), Rect2 = FrameRect(*pSprite);
+    const Box Rect1 = FrameRect(*this), Rect2 = FrameRect(*pSprite);
     if (RectsApart(Rect1, Rect2)) return SDL_FALSE;
 
     // Equal positions make this sprite the right one.
     const bool otherIsRight = Greater(pSprite->m_PosX, m_PosX, Rect2.left, Rect1.left);
     const Vexlet& leftSprite = otherIsRight ? *this : *pSprite;
     const Vexlet& rightSprite = otherIsRight ? *pSprite : *this;
-    const RECT& leftRect = otherIsRight ? Rect1 : Rect2;
-    const RECT& rightRect = otherIsRight ? Rect2 : Rect1;
+    const Box& leftRect = otherIsRight ? Rect1 : Rect2;
+    const Box& rightRect = otherIsRight ? Rect2 : Rect1;
 
     // Outside these limits the scan would read outside a sheet.
     Uint32 LSCellX, LSCellY, RSCellX, RSCellY;
@@ -607,23 +697,19 @@ SDL_bool Vexlet::SpriteHitPixel(Vexlet* pSprite) {
 }
 
 void Vexlet::Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY) {
-    if (!m_Surface || m_BlockWidth <= 0 || m_BlockHeight <= 0) return;
-    const Sint16 TilesInWidth = static_cast<Sint16>(m_PixelWidth / m_BlockWidth);
-    if (TilesInWidth == 0) return;  // the frame is wider than the sheet: no frame to address
+    // The frame must lie inside the sheet, by the rule the collision test uses: SDL would clip a
+    // cell that does not and draw part of it, or a 16-bit wrap of its place, another frame.
+    Uint32 cellX, cellY;
+    if (!lpSDLS || !FrameCell(*this, &cellX, &cellY) || cellX > 32767 || cellY > 32767) return;
 
     const long long x = TruncToInt(m_PosX) - WorldOffset(ScrnWorldX);
     const long long y = TruncToInt(m_PosY) - WorldOffset(ScrnWorldY);
     const Uint16 w = static_cast<Uint16>(m_BlockWidth);
     const Uint16 h = static_cast<Uint16>(m_BlockHeight);
 
-    // Division in 64 bits and products modulo 2^32 give the low 16 bits that go into the
-    // rectangle without any signed overflow.
-    const long long frame = m_Frame;
     SDL_Rect SpriteSrcRect;
-    SpriteSrcRect.x = static_cast<Sint16>(static_cast<Uint32>(frame % TilesInWidth) *
-                                          static_cast<Uint32>(m_BlockWidth));
-    SpriteSrcRect.y = static_cast<Sint16>(static_cast<Uint32>(frame / TilesInWidth) *
-                                          static_cast<Uint32>(m_BlockHeight));
+    SpriteSrcRect.x = static_cast<Sint16>(cellX);
+    SpriteSrcRect.y = static_cast<Sint16>(cellY);
     SpriteSrcRect.w = w;
     SpriteSrcRect.h = h;
 
@@ -649,7 +735,9 @@ SDL_bool Vexlet::InitShadow(int OffX, int OffY, Uint8 Shade, Uint32 Alpha) {
         SDL_CreateRGBSurface(SDL_HWSURFACE, m_Surface->w, m_Surface->h, fmt->BitsPerPixel,
                              fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
     if (!shadow) return SDL_FALSE;
-    m_ShadowValue = SDL_MapRGB(m_Surface->format, Shade, Shade, Shade);
+    // A sharer's m_ColorKey is not the key of a sheet that another sprite keyed.
+    const Uint32 key = (m_Surface->flags & SDL_SRCCOLORKEY) ? fmt->colorkey : m_ColorKey;
+    const Uint32 grey = ShadowGrey(fmt, Shade, key);
 
     // The shadow of an 8-bit sheet holds indices into the sheet's palette.
     if (fmt->palette && shadow->format->palette)
@@ -659,19 +747,19 @@ SDL_bool Vexlet::InitShadow(int OffX, int OffY, Uint8 Shade, Uint32 Alpha) {
     {
         PixelAccess sheetAccess(m_Surface);
         PixelAccess shadowAccess(shadow);
-        filled = sheetAccess.ok() && shadowAccess.ok() &&
-                 FillShadow(m_Surface, shadow, m_ColorKey, m_ShadowValue);
+        filled = sheetAccess.ok() && shadowAccess.ok() && FillShadow(m_Surface, shadow, key, grey);
     }
     if (!filled) {
         SDL_FreeSurface(shadow);
         return SDL_FALSE;
     }
 
+    m_ShadowValue = grey;
     m_ShadowAlpha = Alpha;
     SDL_SetAlpha(shadow, SDL_SRCALPHA, static_cast<Uint8>(Alpha & 0xff));
     m_ShadowOffsetX = OffX;
     m_ShadowOffsetY = OffY;
-    SDL_SetColorKey(shadow, SDL_SRCCOLORKEY, m_ColorKey);
+    SDL_SetColorKey(shadow, SDL_SRCCOLORKEY, key);
     SDL_FreeSurface(m_Shadow);
     m_Shadow = shadow;
     m_Shadowed = SDL_TRUE;

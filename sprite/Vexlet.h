@@ -23,7 +23,7 @@ struct RECT {
 
 class Vexlet {
 protected:
-    SDL_bool m_TileCreated;  // SDL_TRUE while this sprite owns m_Surface and must free it
+    SDL_bool m_TileCreated;  // SDL_TRUE while the sheet this sprite holds is one it loaded
 
 public:
     float m_PosX;  // world position of the frame's top-left corner, in pixels
@@ -42,7 +42,7 @@ public:
     int m_Type;           // free for the caller
     float m_Angle;        // last direction from F_Direction, in radians, clockwise from the x axis
     SDL_bool m_Shadowed;  // SDL_TRUE once a shadow has been built
-    SDL_Surface* m_Surface;  // the frame sheet: owned, shared or null
+    SDL_Surface* m_Surface;  // the frame sheet, or null
     SDL_Surface* m_Shadow;   // the shadow surface, always owned
     int m_PixelWidth;        // size of the frame sheet
     int m_PixelHeight;
@@ -62,18 +62,24 @@ public:
     Vexlet();
     // Loads a sheet of num frames of w x h pixels; on failure the sprite has no sheet.
     Vexlet(const char* Filename, int w, int h, int num);
-    // Shares pTile's sheet, which must outlive this sprite.
+    // Shares pTile's sheet.
     Vexlet(Vexlet* pTile);
-    // Frees the owned sheet and the shadow.
+    // Lets go of the sheet (it goes with its last user) and frees the shadow.
     virtual ~Vexlet();
 
-    // A copy would free one sheet twice; share a sheet with Vexlet(Vexlet*) instead.
+    // Share a sheet with Vexlet(Vexlet*) instead: a copy would leave two sprites one shadow.
     Vexlet(const Vexlet&) = delete;
     Vexlet& operator=(const Vexlet&) = delete;
 
-    // Loads a BMP and converts it to the display's format (the video mode must be set). Resets the
-    // position, velocity and animation values; keeps the objective, key and shadow settings. On
-    // failure nothing changes and the result is SDL_FALSE.
+    // Every sprite holds a reference to the sheet it loaded or shared, through the surface's
+    // refcount, and lets go of it when it loads or shares another sheet or is destroyed: a sheet
+    // lives as long as any sprite uses it, in whatever order sprites go. A surface that a caller
+    // assigns to m_Surface stays the caller's: the sprite never frees it.
+
+    // Loads a BMP and converts it to the display's format. SDL_FALSE, and nothing changes, when
+    // the file cannot be read as an image or no video mode is set. Resets the position, velocity
+    // and animation values and drops the shadow of the earlier sheet (key and shadow the new sheet
+    // again, as for the first); keeps the objective and the shadow's offset and alpha.
     SDL_bool Create(const char* Filename, int w, int h, int num);
     // Shares pTile's sheet and frame size. SDL_FALSE, and nothing changes, when pTile is null or
     // has no sheet.
@@ -134,10 +140,13 @@ public:
     SDL_bool SpriteHitPixel(Vexlet* pSprite);
 
     // Draws frame m_Frame at the position less the world offset of the target's corner (negative
-    // offsets count as 0), over the shadow when there is one. Draws nothing without a usable sheet.
+    // offsets count as 0), over the shadow when there is one. Draws nothing without a target, a
+    // usable sheet, or a frame that lies wholly inside the sheet.
     void Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY);
     // Builds the shadow: every non-key pixel of the sheet in the grey (Shade, Shade, Shade),
-    // keyed with m_ColorKey and blended with Alpha & 0xff; sets the offset to (OffX, OffY).
+    // keyed and blended with Alpha & 0xff; sets the offset to (OffX, OffY). The key is the sheet's
+    // own when it is keyed (whichever sprite keyed it), m_ColorKey otherwise. A grey that maps to
+    // the key's pixel value would vanish: the nearest grey with another value is used instead.
     // On failure the previous shadow and its settings stay and the result is SDL_FALSE.
     SDL_bool InitShadow(int OffX, int OffY, Uint8 Shade, Uint32 Alpha);
     // Moves the drawn shadow without rebuilding it.
@@ -145,6 +154,11 @@ public:
 
 protected:
     void Init();
+
+private:
+    void Hold(SDL_Surface* sheet);
+
+    SDL_Surface* m_Held;  // the sheet whose reference this sprite holds, or null
 };
 
 #endif

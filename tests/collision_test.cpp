@@ -77,6 +77,33 @@ TEST_F(Collision, EdgesTouchForRectanglesButNotForPixels) {
     }
 }
 
+// Positions far beyond int's range are still a world apart: sprites at 3e9 and 4e9 do not meet,
+// and a pixel apart near 2^33 is still apart.
+TEST_F(Collision, FarPositionsKeepTheirDistance) {
+    const struct {
+        float ax, bx;
+        SDL_bool hit;
+    } cases[] = {
+        {3e9f, 4e9f, SDL_FALSE},
+        {-3e9f, -4e9f, SDL_FALSE},
+        {8589934592.0f, 8589934592.0f, SDL_TRUE},   // 2^33, the same place
+        {8589934592.0f, 8589935616.0f, SDL_FALSE},  // the next float but one, 1024 further
+        {3e9f, 3e9f + 256.0f, SDL_FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.ax << " and " << c.bx);
+        Pair p;
+        p.a.SetPos(c.ax, 0);
+        p.b.SetPos(c.bx, 0);
+        EXPECT_EQ(p.a.SpriteHit(&p.b), c.hit);
+        EXPECT_EQ(p.b.SpriteHitPixel(&p.a), c.hit);
+        p.a.SetPos(0, c.ax);
+        p.b.SetPos(0, c.bx);
+        EXPECT_EQ(p.a.SpriteHit(&p.b), c.hit);
+        EXPECT_EQ(p.a.SpriteHitPixel(&p.b), c.hit);
+    }
+}
+
 // Per depth: one sprite with a single opaque pixel, the other with a single opaque pixel too;
 // they collide exactly when the two pixels fall on the same place.
 TEST_F(Collision, PositionsThatAreNotNumbersCountAsZero) {

@@ -13,6 +13,7 @@
 
 #include "Vexlet.h"
 #include "bmp_files.h"
+#include "scratch.h"
 #include "surfaces.h"
 
 // The demo's program-wide variables and functions (demo/main.cpp, with main renamed).
@@ -80,12 +81,19 @@ bool Near(Rgb a, Rgb b, int tolerance) {
            std::abs(a.b - b.b) <= tolerance;
 }
 
+std::string g_exitScratch;  // the scratch folder to remove if the process exits in a test
+
 class Demo : public ::testing::Test {
 protected:
     void SetUp() override {
         char tmpl[] = "/tmp/vexlet-demo-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
+        // A death test's child runs this set-up too, then exits without the tear-down.
+        g_exitScratch = dir_;
+        static const int registered =
+            std::atexit([] { testing_scratch::RemoveTree(g_exitScratch); });
+        (void)registered;
         ASSERT_EQ(getcwd(home_, sizeof home_), home_);
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         WriteFile("Voiture2.bmp", ReadFile(VEXLET_CAR_SHEET));
@@ -110,9 +118,8 @@ protected:
         g_fakeClock = false;
         SDL_FreeSurface(sheet_);
         ASSERT_EQ(chdir(home_), 0);
-        std::remove((dir_ + "/Voiture2.bmp").c_str());
-        std::remove((dir_ + "/Vexlet_Example2.bmp").c_str());
-        rmdir(dir_.c_str());
+        testing_scratch::RemoveTree(dir_);
+        g_exitScratch.clear();
     }
 
     // Is (x, y) of frame n an opaque pixel of the car?

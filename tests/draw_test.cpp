@@ -186,6 +186,35 @@ TEST(Draw, NothingToAddressDrawsNothing) {
     EXPECT_TRUE(t.Untouched());
 }
 
+// Frame numbers past the sheet, in either direction, draw nothing; the collision test says the
+// same frames do not exist. 8192 and 16384 are multiples of 2^13: through a 16-bit wrap of the
+// cell's place they would land back on frame 0.
+TEST(Draw, FramesOutsideTheSheetDrawNothing) {
+    for (int frame : {4, 5, 8192, 8193, 16384, -1, -32768, INT_MIN, INT_MAX}) {
+        SCOPED_TRACE(frame);
+        SheetSprite v(CoordinateSheet(32, 32), 16, 16);  // 2 x 2 frames
+        ASSERT_EQ(v.InitShadow(1, 1, 100, 200), SDL_TRUE);
+        v.m_Frame = frame;
+        Target t;
+        v.Draw(t.s, 0, 0);
+        EXPECT_TRUE(t.Untouched());
+        Vexlet other(&v);
+        EXPECT_EQ(v.SpriteHitPixel(&other), SDL_FALSE);
+    }
+    SheetSprite v(CoordinateSheet(32, 32), 16, 16);
+    v.m_Frame = 3;  // the last one is still drawn
+    Target t;
+    v.Draw(t.s, 0, 0);
+    EXPECT_EQ(GetPixel(t.s, 0, 0), Coord(16, 16));
+}
+
+TEST(Draw, NoTargetDrawsNothing) {
+    SheetSprite v(CoordinateSheet(16, 16), 16, 16);
+    ASSERT_EQ(v.InitShadow(1, 1, 100, 200), SDL_TRUE);
+    v.Draw(nullptr, 0, 0);  // must return, on either SDL 1.2
+    SUCCEED();
+}
+
 TEST(Draw, FarAwaySpriteDoesNotWrapOntoTheTarget) {
     // 65546 and -65526 have the low 16 bits of 10: without the range check the frame would land
     // at x 10.

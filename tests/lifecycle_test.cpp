@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <type_traits>
@@ -76,7 +77,7 @@ TEST_F(Lifecycle, CreateLoadsConvertsAndResets) {
     const std::string path = WriteSheet("sheet96x64.bmp", 96, 64);
     Vexlet v;
     Scramble(v);
-    v.m_Shadowed = SDL_TRUE;  // survives Create; no shadow is drawn without a surface anyway
+    v.m_Shadowed = SDL_TRUE;
     ASSERT_EQ(v.Create(path.c_str(), 32, 32, 6), SDL_TRUE);
 
     EXPECT_EQ(OwnsSheet(v), SDL_TRUE);
@@ -112,7 +113,8 @@ TEST_F(Lifecycle, CreateLoadsConvertsAndResets) {
     EXPECT_EQ(v.m_ShadowOffsetY, 20);
     EXPECT_EQ(v.m_ShadowAlpha, 22u);
     EXPECT_EQ(v.m_ColorKey, 24u);
-    EXPECT_EQ(v.m_Shadowed, SDL_TRUE);
+    // The shadow flag of a shadow that belonged to no sheet goes with the load.
+    EXPECT_EQ(v.m_Shadowed, SDL_FALSE);
     // No key is set by the load.
     EXPECT_EQ(v.m_Surface->flags & SDL_SRCCOLORKEY, 0u);
 }
@@ -184,30 +186,147 @@ TEST_F(Lifecycle, ReloadReleasesTheEarlierSheetOnce) {
     EXPECT_EQ(spy::state().frees[first], 1);
 }
 
-TEST_F(Lifecycle, SharedSheetIsReleasedOnlyByItsOwner) {
+TEST_F(Lifecycle, SharerCopiesTheFrameSizeAndNothingElse) {
     const std::string path = WriteSheet("shared.bmp", 96, 64);
-    auto* owner = new Vexlet(path.c_str(), 32, 32, 24);
-    owner->SetPos(5.0f, 6.0f);
-    owner->m_Frame = 4;
-    SDL_Surface* sheet = owner->m_Surface;
-    ASSERT_NE(sheet, nullptr);
+    Vexlet owner(path.c_str(), 32, 32, 24);
+    owner.SetPos(5.0f, 6.0f);
+    owner.m_Frame = 4;
+    Vexlet sharer(&owner);
+    EXPECT_EQ(sharer.m_Surface, owner.m_Surface);
+    EXPECT_EQ(OwnsSheet(sharer), SDL_FALSE);
+    EXPECT_EQ(sharer.m_BlockWidth, 32);
+    EXPECT_EQ(sharer.m_BlockHeight, 32);
+    EXPECT_EQ(sharer.m_BlockNum, 24);
+    EXPECT_EQ(sharer.m_NbTotFrame, 0);
+    EXPECT_EQ(sharer.m_PixelWidth, 96);
+    EXPECT_EQ(sharer.m_PixelHeight, 64);
+    EXPECT_EQ(sharer.m_PosX, 0.0f);
+    EXPECT_EQ(sharer.m_Frame, 0);
+}
 
-    auto* sharer = new Vexlet(owner);
-    EXPECT_EQ(sharer->m_Surface, sheet);
-    EXPECT_EQ(OwnsSheet(*sharer), SDL_FALSE);
-    EXPECT_EQ(sharer->m_BlockWidth, 32);
-    EXPECT_EQ(sharer->m_BlockHeight, 32);
-    EXPECT_EQ(sharer->m_BlockNum, 24);
-    EXPECT_EQ(sharer->m_NbTotFrame, 0);
-    EXPECT_EQ(sharer->m_PixelWidth, 96);
-    EXPECT_EQ(sharer->m_PixelHeight, 64);
-    EXPECT_EQ(sharer->m_PosX, 0.0f);
-    EXPECT_EQ(sharer->m_Frame, 0);
+// Uses a sprite's sheet the ways that read its pixels and its format.
+void UseSheet(Vexlet& v) {
+    v.SetColorKey();
+    EXPECT_EQ(v.InitShadow(2, 2, 100, 128), SDL_TRUE);
+    SDL_Surface* target = MakeSurface(64, 64, 32);
+    v.Draw(target, 0, 0);
+    SDL_FreeSurface(target);
+    Vexlet probe(&v);
+    EXPECT_EQ(v.SpriteHitPixel(&probe), SDL_TRUE);
+}
 
-    delete sharer;
-    EXPECT_EQ(spy::state().frees[sheet], 0);
-    delete owner;
-    EXPECT_EQ(spy::state().frees[sheet], 1);
+// Three sprites on one sheet (a loads it, b shares a, c shares b), destroyed in every order: the
+// sheet stays usable until the last goes, and goes exactly then.
+TEST_F(Lifecycle, SharedSheetLivesUntilItsLastUserGoes) {
+    const std::string path = WriteSheet("shared.bmp", 64, 32);
+    int order[] = {0, 1, 2};
+    do {
+        SCOPED_TRACE(::testing::Message() << "order " << order[0] << order[1] << order[2]);
+        spy::Reset();
+        Vexlet* v[3];
+        v[0] = new Vexlet(path.c_str(), 32, 32, 2);
+        v[1] = new Vexlet(v[0]);
+        v[2] = new Vexlet(v[1]);
+        SDL_Surface* sheet = v[0]->m_Surface;
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->refcount, 3);
+        for (int i = 0; i < 3; ++i) {
+            delete v[order[i]];
+            v[order[i]] = nullptr;
+            for (Vexlet* left : v)
+                if (left) UseSheet(*left);
+            EXPECT_EQ(spy::state().gone[sheet], i == 2 ? 1 : 0);
+        }
+    } while (std::next_permutation(order, order + 3));
+}
+
+// The owner lets go of the sheet in each way there is while a sharer still draws from it.
+TEST_F(Lifecycle, OwnerMovingOnLeavesTheSharersSheet) {
+    const std::string a = WriteSheet("red.bmp", 64, 32);
+    const std::string b = WriteSheet("blue.bmp", 32, 32);
+    Vexlet other(b.c_str(), 16, 16, 4);
+    enum Way { kDestroyed, kReloaded, kSharesAnother, kSharesTheSharer };
+    const struct {
+        const char* what;
+        Way way;
+    } ways[] = {{"destroyed", kDestroyed},
+                {"re-created from a file", kReloaded},
+                {"sharing another sprite's sheet", kSharesAnother},
+                {"sharing the sharer", kSharesTheSharer}};
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        spy::Reset();
+        auto* player = new Vexlet(a.c_str(), 32, 32, 2);
+        SDL_Surface* sheet = player->m_Surface;
+        {
+            Vexlet ghost(player);
+            switch (w.way) {
+            case kDestroyed: delete player, player = nullptr; break;
+            case kReloaded: ASSERT_EQ(player->Create(b.c_str(), 16, 16, 4), SDL_TRUE); break;
+            case kSharesAnother: ASSERT_EQ(player->Create(&other), SDL_TRUE); break;
+            case kSharesTheSharer: ASSERT_EQ(player->Create(&ghost), SDL_TRUE); break;
+            }
+            UseSheet(ghost);
+            EXPECT_EQ(ghost.m_Surface, sheet);
+            EXPECT_EQ(spy::state().gone[sheet], 0);
+            if (player) UseSheet(*player);
+        }
+        const bool playerStillOnIt = player && player->m_Surface == sheet;
+        EXPECT_EQ(spy::state().gone[sheet], playerStillOnIt ? 0 : 1);
+        delete player;
+        EXPECT_EQ(spy::state().gone[sheet], 1);
+    }
+}
+
+TEST_F(Lifecycle, SharingItsOwnSheetKeepsItAndItsOrigin) {
+    const std::string path = WriteSheet("own.bmp", 32, 32);
+    Vexlet v(path.c_str(), 32, 32, 1);
+    SDL_Surface* mine = v.m_Surface;
+    Vexlet sharer(&v);
+    ASSERT_EQ(v.Create(&v), SDL_TRUE);
+    ASSERT_EQ(v.Create(&sharer), SDL_TRUE);
+    EXPECT_EQ(OwnsSheet(v), SDL_TRUE);
+    EXPECT_EQ(OwnsSheet(sharer), SDL_FALSE);
+    EXPECT_EQ(mine->refcount, 2);
+    EXPECT_EQ(spy::state().gone[mine], 0);
+    UseSheet(v);
+}
+
+// A surface that the caller puts in m_Surface stays the caller's; the sheet the sprite loaded
+// still goes with the sprite.
+TEST_F(Lifecycle, ASurfaceAssignedByHandIsNeverFreedByTheSprite) {
+    const std::string path = WriteSheet("loaded.bmp", 32, 32);
+    SDL_Surface* mine = MakeSurface(32, 32, 32);
+    Fill(mine, 0x445566);
+    PutPixel(mine, 0, 0, 0);
+    SDL_Surface* loaded;
+    {
+        Vexlet v(path.c_str(), 32, 32, 1);
+        loaded = v.m_Surface;
+        v.m_Surface = mine;
+        UseSheet(v);
+        spy::Reset();
+    }
+    EXPECT_EQ(spy::state().frees[mine], 0);
+    EXPECT_EQ(mine->refcount, 1);
+    EXPECT_EQ(spy::state().gone[loaded], 1);
+    SDL_FreeSurface(mine);
+    EXPECT_EQ(spy::state().gone[mine], 1);
+}
+
+// A sprite built before SDL_Init (a global) or used after SDL_Quit has no format to convert to.
+TEST_F(Lifecycle, CreateWithoutAVideoModeFails) {
+    const std::string path = WriteSheet("early.bmp", 32, 32);
+    SDL_Quit();
+    {
+        Vexlet v(path.c_str(), 32, 32, 1);
+        EXPECT_EQ(v.m_Surface, nullptr);
+    }
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    Vexlet v;
+    EXPECT_EQ(v.Create(path.c_str(), 32, 32, 1), SDL_FALSE);  // started, but no mode yet
+    ASSERT_NE(SetVideoDepth(32), nullptr) << SDL_GetError();
+    EXPECT_EQ(v.Create(path.c_str(), 32, 32, 1), SDL_TRUE);
 }
 
 TEST_F(Lifecycle, CreateFromSpriteKeepsEverythingButTheSheet) {
@@ -234,21 +353,25 @@ TEST_F(Lifecycle, CreateFromNothingChangesNothing) {
     EXPECT_EQ(Fields(v), before);
 }
 
-TEST_F(Lifecycle, SharingGivesUpAnOwnedSheetButNotItsOwn) {
-    const std::string path = WriteSheet("own.bmp", 32, 32);
-    Vexlet other(path.c_str(), 32, 32, 1);
-    SDL_Surface* mine;
-    {
-        Vexlet v(path.c_str(), 32, 32, 1);
-        mine = v.m_Surface;
-        ASSERT_EQ(v.Create(&v), SDL_TRUE);  // its own sheet: still owned, not freed
-        EXPECT_EQ(OwnsSheet(v), SDL_TRUE);
-        EXPECT_EQ(spy::state().frees[mine], 0);
-        ASSERT_EQ(v.Create(&other), SDL_TRUE);  // another sheet: the owned one is released
-        EXPECT_EQ(spy::state().frees[mine], 1);
-        EXPECT_EQ(OwnsSheet(v), SDL_FALSE);
-    }
-    EXPECT_EQ(spy::state().frees[other.m_Surface], 0);
+TEST_F(Lifecycle, ReloadDropsTheShadowOfTheEarlierSheet) {
+    const std::string a = WriteSheet("a.bmp", 64, 32);
+    const std::string b = WriteSheet("b.bmp", 32, 32);
+    Vexlet v(a.c_str(), 32, 32, 2);
+    ASSERT_EQ(v.InitShadow(3, 4, 100, 90), SDL_TRUE);
+    SDL_Surface* shadow = v.m_Shadow;
+    spy::Reset();
+    ASSERT_EQ(v.Create(b.c_str(), 32, 32, 1), SDL_TRUE);
+    EXPECT_EQ(v.m_Shadow, nullptr);
+    EXPECT_EQ(v.m_Shadowed, SDL_FALSE);
+    EXPECT_EQ(spy::state().gone[shadow], 1);
+    EXPECT_EQ(v.m_ShadowOffsetX, 3);  // the settings stay for the next InitShadow
+    EXPECT_EQ(v.m_ShadowAlpha, 90u);
+    SDL_Surface* target = MakeSurface(64, 64, 32);
+    Fill(target, 0x010203);
+    v.SetPos(10.0f, 10.0f);
+    v.Draw(target, 0, 0);
+    EXPECT_EQ(GetPixel(target, 10 + 32 + 1, 10 + 32 + 1), 0x010203u) << "no shadow is drawn";
+    SDL_FreeSurface(target);
 }
 
 TEST_F(Lifecycle, DestructorReleasesTheShadow) {

@@ -27,7 +27,10 @@ void __wrap_SDL_UnlockSurface(SDL_Surface* s) {
 }
 
 void __wrap_SDL_FreeSurface(SDL_Surface* s) {
-    if (s) ++spy::state().frees[s];
+    if (s) {
+        ++spy::state().frees[s];
+        if (s->refcount <= 1) ++spy::state().gone[s];
+    }
     __real_SDL_FreeSurface(s);
 }
 

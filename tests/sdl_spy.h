@@ -18,6 +18,7 @@ struct State {
     int unlocks = 0;                          // SDL_UnlockSurface calls
     std::map<const SDL_Surface*, int> held;   // locks held per surface
     std::map<const SDL_Surface*, int> frees;  // SDL_FreeSurface calls per surface
+    std::map<const SDL_Surface*, int> gone;   // of those, the calls that destroyed it
 };
 
 State& state();

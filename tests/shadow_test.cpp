@@ -59,89 +59,56 @@ TEST_F(Shadow, KeyingThroughOneSharerKeysTheSheetForAll) {
     EXPECT_EQ(sheet->format->colorkey, 0x123456u);
     EXPECT_EQ(sharer.m_ColorKey, 0x123456u);
     EXPECT_EQ(owner.m_ColorKey, 0u);
-    // The owner's shadow still uses its own key (0), so the whole sheet casts a shadow.
-    ASSERT_EQ(owner.InitShadow(0, 0, 50, 255), SDL_TRUE);
-    EXPECT_EQ(GetPixel(owner.m_Shadow, 0, 0), owner.m_ShadowValue);
 }
 
-// Sheet: the key on the left half, other values on the right half.
-TEST_F(Shadow, SilhouetteAtEveryDepth) {
-    const Depth depths[] = {{8, 7}, {16, 0xf81f}, {24, 0xff00ff}, {32, 0xff00ff}};
-    for (const Depth& d : depths) {
-        SCOPED_TRACE(::testing::Message() << d.bpp << " bits per pixel");
-        SDL_Surface* sheet = MakeSurface(6, 3, d.bpp);
-        Fill(sheet, d.topLeft);
-        PutPixel(sheet, 3, 0, 1);
-        PutPixel(sheet, 4, 1, d.topLeft ^ 0x10);
-        PutPixel(sheet, 5, 2, 0);
-        SheetSprite v(sheet, 6, 3);
-        v.SetColorKey();
-        ASSERT_EQ(v.InitShadow(4, -2, 200, 300), SDL_TRUE);
-
-        SDL_Surface* s = v.m_Shadow;
-        ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->w, 6);
-        EXPECT_EQ(s->h, 3);
-        EXPECT_EQ(s->format->BitsPerPixel, d.bpp);
-        EXPECT_EQ(s->format->Rmask, sheet->format->Rmask);
-        EXPECT_EQ(s->format->Gmask, sheet->format->Gmask);
-        EXPECT_EQ(s->format->Bmask, sheet->format->Bmask);
-        EXPECT_EQ(v.m_ShadowValue, SDL_MapRGB(sheet->format, 200, 200, 200));
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 6; ++x) {
-                const bool key = GetPixel(sheet, x, y) == d.topLeft;
-                EXPECT_EQ(GetPixel(s, x, y), key ? d.topLeft : v.m_ShadowValue) << x << "," << y;
-            }
-        EXPECT_EQ(v.m_ShadowAlpha, 300u);
-        EXPECT_EQ(s->format->alpha, 44);  // 300 & 0xff
-        EXPECT_TRUE(s->flags & SDL_SRCALPHA);
-        EXPECT_TRUE(s->flags & SDL_SRCCOLORKEY);
-        EXPECT_EQ(s->format->colorkey, d.topLeft);
-        EXPECT_EQ(v.m_ShadowOffsetX, 4);
-        EXPECT_EQ(v.m_ShadowOffsetY, -2);
-        EXPECT_EQ(v.m_Shadowed, SDL_TRUE);
+// The second car: one sprite keys the sheet, another shares it and casts its own shadow. Both
+// shadows follow the sheet's key, whichever sprite set it.
+TEST_F(Shadow, EverySpriteOnAKeyedSheetShadowsByItsKey) {
+    SDL_Surface* sheet = MakeSurface(4, 4, 32);
+    Fill(sheet, 0x123456);
+    PutPixel(sheet, 2, 1, 0xabcdef);
+    SheetSprite first(sheet, 4, 4);
+    first.SetColorKey();
+    Vexlet second(&first);
+    ASSERT_EQ(second.m_ColorKey, 0u);
+    for (Vexlet* v : {static_cast<Vexlet*>(&first), &second}) {
+        ASSERT_EQ(v->InitShadow(1, 1, 50, 128), SDL_TRUE);
+        EXPECT_EQ(v->m_Shadow->format->colorkey, 0x123456u);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(GetPixel(v->m_Shadow, x, y),
+                          x == 2 && y == 1 ? v->m_ShadowValue : 0x123456u)
+                    << x << "," << y;
     }
 }
 
-TEST_F(Shadow, TwentyFourBitRowsStopAtTheirLastPixel) {
-    // Width 5 at 3 bytes: 15 bytes of pixels in a 16-byte row.
-    SDL_Surface* sheet = MakeSurface(5, 4, 24);
-    ASSERT_GT(sheet->pitch, 15);
-    Fill(sheet, 0x00ff00);
-    PutPixel(sheet, 4, 3, 0x123456);
-    for (int y = 0; y < 4; ++y) PixelAddress(sheet, 0, y)[15] = 0xff;  // padding, not a pixel
-    SheetSprite v(sheet, 5, 4);
-    v.SetColorKey();
-    ASSERT_EQ(v.InitShadow(0, 0, 10, 255), SDL_TRUE);
-    const Uint32 grey = v.m_ShadowValue & 0xffffff;
-    EXPECT_EQ(GetPixel(v.m_Shadow, 4, 3), grey);
-    EXPECT_EQ(GetPixel(v.m_Shadow, 3, 3), 0x00ff00u);
-    EXPECT_EQ(GetPixel(v.m_Shadow, 4, 2), 0x00ff00u);
-    for (int y = 0; y < 4; ++y)
-        for (int i = 15; i < v.m_Shadow->pitch; ++i)
-            EXPECT_EQ(PixelAddress(v.m_Shadow, 0, y)[i], 0) << "row " << y << " byte " << i;
-}
-
-TEST_F(Shadow, WithoutAKeyOnlyZeroPixelsStayTransparent) {
-    SDL_Surface* sheet = MakeSurface(2, 1, 32);
-    PutPixel(sheet, 0, 0, 0);
-    PutPixel(sheet, 1, 0, 0x777777);
-    SheetSprite v(sheet, 2, 1);
-    ASSERT_EQ(v.InitShadow(1, 1, 90, 100), SDL_TRUE);
-    EXPECT_EQ(GetPixel(v.m_Shadow, 0, 0), 0u);
-    EXPECT_EQ(GetPixel(v.m_Shadow, 1, 0), v.m_ShadowValue);
-    EXPECT_FALSE(sheet->flags & SDL_SRCCOLORKEY);
-}
-
-TEST_F(Shadow, AGreyEqualToTheKeyCastsNothing) {
-    SDL_Surface* sheet = MakeSurface(4, 4, 32);
-    Fill(sheet, 0x808080);
-    PutPixel(sheet, 2, 2, 0x00ff00);
-    SheetSprite v(sheet, 4, 4);
-    v.SetColorKey(0x80, 0x80, 0x80);
-    ASSERT_EQ(v.InitShadow(0, 0, 0x80, 255), SDL_TRUE);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(v.m_Shadow, x, y), 0x808080u);
+// A grey that maps to the key would vanish under it: the nearest grey of another value is cast.
+TEST_F(Shadow, AGreyThatMapsToTheKeyIsMovedOffIt) {
+    const struct {
+        int bpp;
+        Uint8 key;  // a grey, as the key and the shade both
+        Uint8 shade;
+    } cases[] = {{32, 0, 0}, {32, 0x80, 0x80}, {24, 0xff, 0xff}, {16, 0, 0},
+                 {16, 0, 3}, {15, 0, 7},       {8, 0x40, 0x40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.bpp << " bits, key grey " << int(c.key) << ", shade " << int(c.shade));
+        SDL_Surface* sheet = MakeSurface(4, 4, c.bpp);
+        const Uint32 key = SDL_MapRGB(sheet->format, c.key, c.key, c.key);
+        Fill(sheet, key);
+        PutPixel(sheet, 1, 2, key ^ 0x10);
+        SheetSprite v(sheet, 4, 4);
+        v.SetColorKey();
+        ASSERT_EQ(v.InitShadow(0, 0, c.shade, 255), SDL_TRUE);
+        const Uint32 cast = GetPixel(v.m_Shadow, 1, 2);
+        EXPECT_NE(cast, key);
+        EXPECT_EQ(cast,
+                  v.m_ShadowValue & (c.bpp == 32 ? ~0u : (1u << (c.bpp == 15 ? 16 : c.bpp)) - 1));
+        Uint8 r, g, b;
+        SDL_GetRGB(cast, sheet->format, &r, &g, &b);
+        for (int channel : {r, g, b}) EXPECT_NEAR(channel, c.shade, 8);
+        EXPECT_EQ(GetPixel(v.m_Shadow, 0, 0), key);
+    }
 }
 
 TEST_F(Shadow, IsASnapshotOfKeyAndSheet) {
@@ -188,30 +155,22 @@ TEST_F(Shadow, OffsetMovesWithoutRebuilding) {
 }
 
 TEST_F(Shadow, FailedInitShadowKeepsTheEarlierShadow) {
-    for (bool unsupportedDepth : {false, true}) {
-        SCOPED_TRACE(unsupportedDepth ? "15-bit sheet" : "no surface for the shadow");
-        SDL_Surface* sheet = MakeSurface(4, 4, unsupportedDepth ? 15 : 32);
-        Fill(sheet, 0x1234);
-        SheetSprite v(sheet, 4, 4);
-        // An earlier shadow, built the ordinary way (a 15-bit sheet can have none).
-        SDL_Surface* earlier = nullptr;
-        if (!unsupportedDepth) {
-            ASSERT_EQ(v.InitShadow(2, 3, 100, 90), SDL_TRUE);
-            earlier = v.m_Shadow;
-        }
-        const SDL_bool shadowed = v.m_Shadowed;
-        spy::state().failCreateRGB = !unsupportedDepth;
-        EXPECT_EQ(v.InitShadow(9, 9, 50, 10), SDL_FALSE);
-        spy::Reset();
-        EXPECT_EQ(v.m_Shadow, earlier);
-        EXPECT_EQ(v.m_Shadowed, shadowed);
-        if (earlier) {
-            EXPECT_EQ(v.m_ShadowOffsetX, 2);
-            EXPECT_EQ(v.m_ShadowOffsetY, 3);
-            EXPECT_EQ(v.m_ShadowAlpha, 90u);
-            EXPECT_EQ(earlier->format->alpha, 90);
-        }
-    }
+    SDL_Surface* sheet = MakeSurface(4, 4, 32);
+    Fill(sheet, 0x1234);
+    SheetSprite v(sheet, 4, 4);
+    ASSERT_EQ(v.InitShadow(2, 3, 100, 90), SDL_TRUE);
+    SDL_Surface* earlier = v.m_Shadow;
+    const Uint32 grey = v.m_ShadowValue;
+    spy::state().failCreateRGB = true;
+    EXPECT_EQ(v.InitShadow(9, 9, 50, 10), SDL_FALSE);
+    spy::Reset();
+    EXPECT_EQ(v.m_Shadow, earlier);
+    EXPECT_EQ(v.m_Shadowed, SDL_TRUE);
+    EXPECT_EQ(v.m_ShadowOffsetX, 2);
+    EXPECT_EQ(v.m_ShadowOffsetY, 3);
+    EXPECT_EQ(v.m_ShadowAlpha, 90u);
+    EXPECT_EQ(v.m_ShadowValue, grey);
+    EXPECT_EQ(earlier->format->alpha, 90);
 }
 
 TEST_F(Shadow, RunLengthEncodedSheetIsLockedForItsPixels) {

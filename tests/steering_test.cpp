@@ -75,9 +75,11 @@ TEST(Steering, SectorsOfOrientation) {
         {kUp, 8, 0},
         {0.0f, 4, 1},
         {kLeft, 1, 0},
-        {-1.6f, 8, 0},  // less than a sector below straight up still truncates to 0
-        {-3.0f, 8, 7},  // further below wraps around instead of giving -1
-        {1e6f, 8, -2},  // far out but convertible: some sector in range
+        {-1.6f, 8, 7},  // just left of straight up: the last sector, not the first
+        {-3.0f, 8, 6},  // left and a little up
+        {-1.768f, 24, 23},
+        {4.515f, 24, 23},  // the same direction a turn later
+        {1e6f, 8, -2},     // far out but convertible: some sector in range
         {kUp, 0, -1},
         {kUp, -3, -1},
         {-1e30f, 8, -1},

@@ -87,19 +87,24 @@ inline void FillRect(SDL_Surface* s, int x0, int y0, int w, int h, Uint32 v) {
         for (int x = x0; x < x0 + w; ++x) PutPixel(s, x, y, v);
 }
 
-// A sprite that takes a surface as the sheet it owns, without going through a file, so that tests
-// can make sheets of any depth and layout.
+// A sprite given a surface of the test's as its sheet, without going through a file, so that tests
+// can make sheets of any depth and layout. As for any caller that assigns m_Surface, the surface
+// stays the caller's: this helper frees it when it goes.
 class SheetSprite : public Vexlet {
 public:
-    SheetSprite(SDL_Surface* sheet, int w, int h) {
+    SheetSprite(SDL_Surface* sheet, int w, int h) : m_given(sheet) {
         m_Surface = sheet;
-        m_TileCreated = SDL_TRUE;
         m_PixelWidth = sheet->w;
         m_PixelHeight = sheet->h;
         m_BlockWidth = w;
         m_BlockHeight = h;
     }
-    SDL_bool Owns() const { return m_TileCreated; }
+    ~SheetSprite() override { SDL_FreeSurface(m_given); }
+    SheetSprite(const SheetSprite&) = delete;
+    SheetSprite& operator=(const SheetSprite&) = delete;
+
+private:
+    SDL_Surface* m_given;
 };
 
 // A sprite's m_TileCreated, which is protected.
@@ -115,6 +120,8 @@ inline SDL_Surface* SetVideoDepth(int bpp) { return SDL_SetVideoMode(64, 64, bpp
 
 // A file name in a scratch directory of this test binary.
 std::string ScratchPath(const std::string& name);
+// Removes that directory and all it holds.
+void RemoveScratch();
 
 }  // namespace testing_sdl
 

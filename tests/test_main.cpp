@@ -5,17 +5,26 @@
 #include <cstdlib>
 #include <string>
 
+#include "scratch.h"
 #include "surfaces.h"
 
 namespace testing_sdl {
 
+namespace {
+std::string g_scratch;  // made on first use, removed when the tests end
+}
+
 std::string ScratchPath(const std::string& name) {
-    static std::string dir = [] {
+    if (g_scratch.empty()) {
         char tmpl[] = "/tmp/vexlet-test-XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir + "/" + name;
+        if (mkdtemp(tmpl)) g_scratch = tmpl;
+    }
+    return (g_scratch.empty() ? std::string("/tmp") : g_scratch) + "/" + name;
+}
+
+void RemoveScratch() {
+    testing_scratch::RemoveTree(g_scratch);
+    g_scratch.clear();
 }
 
 }  // namespace testing_sdl
@@ -30,7 +39,10 @@ public:
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         ASSERT_NE(testing_sdl::SetVideoDepth(32), nullptr) << SDL_GetError();
     }
-    void TearDown() override { SDL_Quit(); }
+    void TearDown() override {
+        SDL_Quit();
+        testing_sdl::RemoveScratch();
+    }
 };
 
 }  // namespace

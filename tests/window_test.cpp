@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "scratch.h"
 #include "surfaces.h"
 
 namespace {
@@ -239,9 +240,7 @@ protected:
             kill(demo_, SIGKILL);
             Finish(5000);
         }
-        std::remove(shot_.c_str());
-        std::remove((dir_ + "/Voiture2.bmp").c_str());
-        rmdir(dir_.c_str());
+        testing_scratch::RemoveTree(dir_);
     }
 
     void Start() {

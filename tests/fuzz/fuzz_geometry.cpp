@@ -56,11 +56,18 @@ SDL_Surface* Sheet(Input& in, int bpp) {
     return s;
 }
 
-long Trunc(float v) {  // as the sprite truncates: toward zero, saturated, NaN as 0
+// As the sprite truncates: toward zero into 64 bits, saturated beyond them, NaN as 0.
+long long Trunc(float v) {
     if (std::isnan(v)) return 0;
-    if (v >= 2147483648.0f) return INT32_MAX;
-    if (v <= -2147483648.0f) return INT32_MIN;
-    return static_cast<long>(v);
+    if (v >= 9223372036854775808.0f) return INT64_MAX;
+    if (v <= -9223372036854775808.0f) return INT64_MIN;
+    return static_cast<long long>(v);
+}
+
+long long Plus(long long a, long long b) {  // saturating, as the sprite's frame rectangles
+    if (b > 0 && a > INT64_MAX - b) return INT64_MAX;
+    if (b < 0 && a < INT64_MIN - b) return INT64_MIN;
+    return a + b;
 }
 
 bool Cell(const Vexlet& s, long* x, long* y) {
@@ -91,12 +98,14 @@ bool BruteForce(const Vexlet& a, const Vexlet& b) {
     long acx, acy, bcx, bcy;
     if (!Cell(a, &acx, &acy) || !Cell(b, &bcx, &bcy)) return false;
     if (a.m_Surface->format->BitsPerPixel != b.m_Surface->format->BitsPerPixel) return false;
-    const long ax = Trunc(a.m_PosX), ay = Trunc(a.m_PosY), bx = Trunc(b.m_PosX),
-               by = Trunc(b.m_PosY);
-    const long x0 = std::max(ax, bx), x1 = std::min(ax + a.m_BlockWidth, bx + b.m_BlockWidth);
-    const long y0 = std::max(ay, by), y1 = std::min(ay + a.m_BlockHeight, by + b.m_BlockHeight);
-    for (long y = y0; y < y1; ++y)
-        for (long x = x0; x < x1; ++x)
+    const long long ax = Trunc(a.m_PosX), ay = Trunc(a.m_PosY), bx = Trunc(b.m_PosX),
+                    by = Trunc(b.m_PosY);
+    const long long x0 = std::max(ax, bx),
+                    x1 = std::min(Plus(ax, a.m_BlockWidth), Plus(bx, b.m_BlockWidth));
+    const long long y0 = std::max(ay, by),
+                    y1 = std::min(Plus(ay, a.m_BlockHeight), Plus(by, b.m_BlockHeight));
+    for (long long y = y0; y < y1; ++y)
+        for (long long x = x0; x < x1; ++x)
             if (Opaque(a, acx, acy, x - ax, y - ay) && Opaque(b, bcx, bcy, x - bx, y - by))
                 return true;
     return false;
