@@ -1,6 +1,7 @@
 // Benchmarks: the pixel-exact collision scan against the floor (reading the same bytes and
-// nothing else) and against a per-pixel scan through a generic get-pixel function; the rectangle
-// test; and Draw with its shadow against two bare blits of the same rectangles.
+// nothing else) and against a per-pixel scan through a generic get-pixel function; the same tests
+// answered from opacity masks, the contact point and the overlap area, and building a mask; the
+// rectangle test; and Draw with its shadow against two bare blits of the same rectangles.
 //
 //   build/bench/vexlet_bench               (scripts/bench prints the ratios of one run)
 #include <SDL.h>
@@ -14,7 +15,14 @@
 #endif
 
 #include "Vexlet.h"
+#include "overlap.h"
 #include "surfaces.h"
+
+// The same engine built with its portable word scans, under another name (see CMakeLists.txt).
+#undef VEXLET_OVERLAP_H
+#define vexlet_overlap vexlet_overlap_portable
+#include "overlap.h"
+#undef vexlet_overlap
 
 namespace {
 
@@ -30,13 +38,19 @@ __m128i Load(const Uint8* p) { return _mm_loadu_si128(reinterpret_cast<const __m
 
 enum class Fixture { kNoHit, kEarlyHit };
 
-// Two sprites of one n x n frame each, at the same place. No hit: the left sheet is opaque in
-// its even columns, the right one in its odd columns, so the whole overlap is scanned.
+// Two sprites of one n x n frame each, b offset by dx. No hit: the left sheet is opaque in its
+// even columns, the right one in the columns that fall on the left one's odd columns, so the
+// whole overlap is scanned.
 struct Pair {
     std::unique_ptr<SheetSprite> a, b;
-    Pair(int bpp, int n, Fixture f) {
+    Pair(int bpp, int n, Fixture f, int dx = 0) {
         a = Make(bpp, n, f == Fixture::kNoHit ? 0 : -1);
-        b = Make(bpp, n, f == Fixture::kNoHit ? 1 : -1);
+        b = Make(bpp, n, f == Fixture::kNoHit ? (dx % 2 ? 0 : 1) : -1);
+        b->SetPos(static_cast<float>(dx), 0.0f);
+    }
+    void BuildMasks() {
+        a->BuildMask();
+        b->BuildMask();
     }
     static std::unique_ptr<SheetSprite> Make(int bpp, int n, int parity) {
         SDL_Surface* s = MakeSurface(n, n, bpp);
@@ -112,7 +126,9 @@ Uint32 GetPixel(SDL_Surface* s, int x, int y) {
     switch (bpp) {
     case 1: return *p;
     case 2: return *reinterpret_cast<const Uint16*>(p);
-    case 3: return p[0] | p[1] << 8 | p[2] << 16;
+    case 3:
+        return SDL_BYTEORDER == SDL_BIG_ENDIAN ? p[0] << 16 | p[1] << 8 | p[2]
+                                               : p[0] | p[1] << 8 | p[2] << 16;
     case 4: return *reinterpret_cast<const Uint32*>(p);
     default: return 0;
     }
@@ -141,13 +157,107 @@ void BM_PerPixel(benchmark::State& state) {
 
 void ScanArgs(benchmark::internal::Benchmark* b) {
     for (int bpp : {8, 16, 24, 32})
-        for (int n : {32, 256}) b->Args({bpp, n});
+        for (int n : {32, 64, 256}) b->Args({bpp, n});
 }
 
 BENCHMARK(BM_HitPixelNoHit)->Apply(ScanArgs);
 BENCHMARK(BM_Floor)->Apply(ScanArgs);
 BENCHMARK(BM_PerPixel)->Apply(ScanArgs);
+
+// The engine's scan alone, on the no-hit pair's raw pixels: the SSE2 path and the portable one.
+template <bool Portable>
+void EngineScan(benchmark::State& state) {
+    const int bpp = static_cast<int>(state.range(0));
+    Pair p(bpp, static_cast<int>(state.range(1)), Fixture::kNoHit);
+    SDL_Surface* l = p.a->m_Surface;
+    SDL_Surface* r = p.b->m_Surface;
+    const vexlet_overlap::Pixels o{static_cast<const Uint8*>(l->pixels),
+                                   static_cast<const Uint8*>(r->pixels),
+                                   l->pitch,
+                                   r->pitch,
+                                   static_cast<uint32_t>(l->w),
+                                   static_cast<uint32_t>(l->h),
+                                   l->format->colorkey,
+                                   r->format->colorkey};
+    const vexlet_overlap_portable::Pixels portable{o.left,  o.right,  o.leftPitch, o.rightPitch,
+                                                   o.width, o.height, o.leftKey,   o.rightKey};
+    auto scan = [&] {
+        return Portable ? vexlet_overlap_portable::AnyOpaqueInBoth(bpp, portable)
+                        : vexlet_overlap::AnyOpaqueInBoth(bpp, o);
+    };
+    if (scan()) state.SkipWithError("wrong answer");
+    for (auto _ : state) benchmark::DoNotOptimize(scan());
+}
+void BM_EngineScan(benchmark::State& s) { EngineScan<false>(s); }
+void BM_PortableScan(benchmark::State& s) { EngineScan<true>(s); }
+BENCHMARK(BM_EngineScan)->Apply(ScanArgs);
+BENCHMARK(BM_PortableScan)->Apply(ScanArgs);
 BENCHMARK(BM_HitPixelEarlyHit)->Apply(ScanArgs);
+
+// ---- The same questions with masks, and the point and the area ----
+
+enum class Question { kHit, kPoint, kArea };
+
+// Asks one question of a pair, with or without masks, b at dx: 0, or half the frame and one more
+// (an odd offset, so that no mask word lines up with the other's).
+void Ask(benchmark::State& state, Question q, bool masks, Fixture f, bool half) {
+    const int bpp = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+    Pair p(bpp, n, f, half ? n / 2 + 1 : 0);
+    if (masks) p.BuildMasks();
+    const SDL_bool hit = f == Fixture::kNoHit ? SDL_FALSE : SDL_TRUE;
+    POINT where;
+    if (p.a->SpriteHitPixel(p.b.get()) != hit || p.a->SpriteHitPoint(p.b.get(), &where) != hit ||
+        (p.a->SpriteHitArea(p.b.get()) > 0) != (hit == SDL_TRUE))
+        state.SkipWithError("wrong answer");
+    for (auto _ : state) {
+        switch (q) {
+        case Question::kHit: benchmark::DoNotOptimize(p.a->SpriteHitPixel(p.b.get())); break;
+        case Question::kPoint:
+            benchmark::DoNotOptimize(p.a->SpriteHitPoint(p.b.get(), &where));
+            break;
+        case Question::kArea: benchmark::DoNotOptimize(p.a->SpriteHitArea(p.b.get())); break;
+        }
+    }
+}
+
+void BM_MaskNoHit(benchmark::State& s) { Ask(s, Question::kHit, true, Fixture::kNoHit, false); }
+void BM_MaskHalfOdd(benchmark::State& s) { Ask(s, Question::kHit, true, Fixture::kNoHit, true); }
+void BM_ScanHalfOdd(benchmark::State& s) { Ask(s, Question::kHit, false, Fixture::kNoHit, true); }
+void BM_MaskEarlyHit(benchmark::State& s) {
+    Ask(s, Question::kHit, true, Fixture::kEarlyHit, false);
+}
+void BM_MaskPoint(benchmark::State& s) { Ask(s, Question::kPoint, true, Fixture::kNoHit, false); }
+void BM_MaskArea(benchmark::State& s) { Ask(s, Question::kArea, true, Fixture::kNoHit, false); }
+void BM_ScanPoint(benchmark::State& s) { Ask(s, Question::kPoint, false, Fixture::kNoHit, false); }
+void BM_ScanArea(benchmark::State& s) { Ask(s, Question::kArea, false, Fixture::kNoHit, false); }
+
+void MaskArgs(benchmark::internal::Benchmark* b) {
+    for (int bpp : {16, 32})
+        for (int n : {32, 64, 256}) b->Args({bpp, n});
+}
+
+BENCHMARK(BM_MaskNoHit)->Apply(ScanArgs);
+BENCHMARK(BM_MaskHalfOdd)->Apply(MaskArgs);
+BENCHMARK(BM_ScanHalfOdd)->Apply(MaskArgs);
+BENCHMARK(BM_MaskEarlyHit)->Apply(MaskArgs);
+BENCHMARK(BM_MaskPoint)->Apply(MaskArgs);
+BENCHMARK(BM_MaskArea)->Apply(MaskArgs);
+BENCHMARK(BM_ScanPoint)->Apply(MaskArgs);
+BENCHMARK(BM_ScanArea)->Apply(MaskArgs);
+
+// Building the mask of a sheet: the car's (6 x 4 frames of 32 x 32 at the demo's 16 bits) and a
+// 256 x 256 one.
+void BM_BuildMask(benchmark::State& state) {
+    const int bpp = static_cast<int>(state.range(0));
+    const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+    SDL_Surface* s = MakeSurface(w, h, bpp);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) PutPixel(s, x, y, (x * 7 + y * 3) % 5 ? 0x123456 : kKey);
+    s->format->colorkey = kKey;
+    SheetSprite sheet(s, 32, 32);
+    for (auto _ : state) benchmark::DoNotOptimize(sheet.BuildMask());
+}
+BENCHMARK(BM_BuildMask)->Args({16, 192, 128})->Args({32, 256, 256})->Args({16, 256, 256});
 
 void BM_SpriteHit(benchmark::State& state) {
     Pair p(32, 32, Fixture::kNoHit);

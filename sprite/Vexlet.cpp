@@ -1,13 +1,31 @@
 #include "Vexlet.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "overlap.h"
+
+// A sheet's mask and what it was built from: it answers only while the sheet is still so. Shared
+// by the sprites that hold the sheet; the last of them deletes it.
+struct Vexlet::SheetMasks {
+    int users = 1;
+    vexlet_overlap::Mask mask;
+    const SDL_Surface* surface = nullptr;
+    const void* pixels = nullptr;
+    int pitch = 0, w = 0, h = 0, bpp = 0;
+    Uint32 key = 0;
+
+    bool Current(const SDL_Surface* s) const {
+        return !mask.Empty() && s == surface && s->pixels == pixels && s->pitch == pitch &&
+               s->w == w && s->h == h && s->format->BitsPerPixel == bpp &&
+               s->format->colorkey == key;
+    }
+};
 
 namespace {
 
@@ -23,6 +41,7 @@ int TruncToInt(float v) {
 // Float to 64 bits by truncation toward zero, for the collision geometry: no two positions that
 // differ by a pixel become one, and only values beyond 64 bits saturate. NaN gives 0.
 int64_t TruncToInt64(float v) {
+    if (v > -2147483648.0f && v < 2147483648.0f) return static_cast<int32_t>(v);  // nearly always
     if (std::isnan(v)) return 0;
     if (v >= 9223372036854775808.0f) return INT64_MAX;
     if (v <= -9223372036854775808.0f) return INT64_MIN;
@@ -102,12 +121,26 @@ private:
     bool m_failed = false;
 };
 
-Uint32 Read24(const Uint8* p) { return p[0] | (p[1] << 8) | (static_cast<Uint32>(p[2]) << 16); }
+// A 24-bit pixel's three bytes, in the order SDL stores them: most significant first on a
+// big-endian host.
+Uint32 Read24(const Uint8* p) {
+#if SDL_BYTEORDER == SDL_BIG_ENDIAN
+    return static_cast<Uint32>(p[0]) << 16 | p[1] << 8 | p[2];
+#else
+    return p[0] | p[1] << 8 | static_cast<Uint32>(p[2]) << 16;
+#endif
+}
 
 void Write24(Uint8* p, Uint32 v) {
+#if SDL_BYTEORDER == SDL_BIG_ENDIAN
+    p[0] = static_cast<Uint8>(v >> 16);
+    p[1] = static_cast<Uint8>(v >> 8);
+    p[2] = static_cast<Uint8>(v);
+#else
     p[0] = static_cast<Uint8>(v);
     p[1] = static_cast<Uint8>(v >> 8);
     p[2] = static_cast<Uint8>(v >> 16);
+#endif
 }
 
 // Writes key where the sheet holds key and shade everywhere else, row by row through each
@@ -201,12 +234,15 @@ struct Box {
     int64_t left, top, right, bottom;
 };
 
-Box FrameRect(const Vexlet& s) {
+inline Box FrameRect(const Vexlet& s) {
     Box r;
     r.left = TruncToInt64(s.m_PosX);
     r.top = TruncToInt64(s.m_PosY);
-    r.right = SaturatingAdd(r.left, s.m_BlockWidth);
-    r.bottom = SaturatingAdd(r.top, s.m_BlockHeight);
+    // Within int's range, as nearly every sprite is, nothing can overflow.
+    const bool near =
+        r.left == static_cast<int32_t>(r.left) && r.top == static_cast<int32_t>(r.top);
+    r.right = near ? r.left + s.m_BlockWidth : SaturatingAdd(r.left, s.m_BlockWidth);
+    r.bottom = near ? r.top + s.m_BlockHeight : SaturatingAdd(r.top, s.m_BlockHeight);
     return r;
 }
 
@@ -214,196 +250,27 @@ bool RectsApart(const Box& r1, const Box& r2) {
     return r1.top > r2.bottom || r1.bottom < r2.top || r1.right < r2.left || r1.left > r2.right;
 }
 
-// The order of two positions. Truncation keeps the order of numbers, so the float comparison
-// decides; a position that is not a number has no order and counts at its truncated value.
-bool Greater(float a, float b, int64_t truncatedA, int64_t truncatedB) {
-    if (std::isnan(a) || std::isnan(b)) return truncatedA > truncatedB;
-    return a > b;
-}
-
 // Sheet coordinates of the sprite's current frame, when that frame lies wholly inside its sheet:
 // the scan may then read any pixel of the frame without leaving the sheet.
-bool FrameCell(const Vexlet& s, Uint32* x, Uint32* y) {
+inline bool FrameCell(const Vexlet& s, Uint32* x, Uint32* y) {
     if (!s.m_Surface || s.m_BlockWidth <= 0 || s.m_BlockHeight <= 0 || s.m_Frame < 0 ||
         s.m_PixelWidth < s.m_BlockWidth)
         return false;
-    const long long perRow = s.m_PixelWidth / s.m_BlockWidth;
-    const long long cx = s.m_Frame % perRow * s.m_BlockWidth;
-    const long long cy = s.m_Frame / perRow * s.m_BlockHeight;
+    // Unsigned 32-bit divisions, and none for a frame of the first row: the pixel tests run this
+    // for both sprites on every call, and a 64-bit division costs more than a small frame's test.
+    const long long frame = s.m_Frame;
+    long long cx = frame * s.m_BlockWidth, cy = 0;
+    if (cx + s.m_BlockWidth > s.m_PixelWidth) {  // not in the first row
+        const Uint32 perRow =
+            static_cast<Uint32>(s.m_PixelWidth) / static_cast<Uint32>(s.m_BlockWidth);
+        const Uint32 row = static_cast<Uint32>(frame) / perRow;
+        cx = static_cast<long long>(static_cast<Uint32>(frame) - row * perRow) * s.m_BlockWidth;
+        cy = static_cast<long long>(row) * s.m_BlockHeight;
+    }
     if (cx + s.m_BlockWidth > s.m_Surface->w || cy + s.m_BlockHeight > s.m_Surface->h) return false;
     *x = static_cast<Uint32>(cx);
     *y = static_cast<Uint32>(cy);
     return true;
-}
-
-// The overlap of two frames: where its first row starts in each sheet, the pitches, its size
-// in pixels and each sheet's key.
-struct Overlap {
-    const Uint8* left;
-    const Uint8* right;
-    long leftPitch, rightPitch;
-    Uint32 width, height;
-    Uint32 leftKey, rightKey;
-};
-
-#if defined(__SSE2__)
-template <typename Pixel>
-struct Lanes;
-template <>
-struct Lanes<Uint8> {
-    static __m128i Splat(Uint8 k) { return _mm_set1_epi8(static_cast<char>(k)); }
-    static __m128i Eq(__m128i a, __m128i b) { return _mm_cmpeq_epi8(a, b); }
-};
-template <>
-struct Lanes<Uint16> {
-    static __m128i Splat(Uint16 k) { return _mm_set1_epi16(static_cast<short>(k)); }
-    static __m128i Eq(__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); }
-};
-template <>
-struct Lanes<Uint32> {
-    static __m128i Splat(Uint32 k) { return _mm_set1_epi32(static_cast<int>(k)); }
-    static __m128i Eq(__m128i a, __m128i b) { return _mm_cmpeq_epi32(a, b); }
-};
-
-__m128i Load(const Uint8* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-#endif
-
-// Rows of 8-, 16- and 32-bit pixels. Whole vectors are compared while they fit in the row; the
-// rest, pixel by pixel, so nothing past the overlap's last pixel is read.
-template <typename Pixel>
-class RowScan {
-public:
-    RowScan(Uint32 width, Uint32 leftKey, Uint32 rightKey)
-        : m_width(width),
-          m_leftKey(static_cast<Pixel>(leftKey)),
-          m_rightKey(static_cast<Pixel>(rightKey)) {
-#if defined(__SSE2__)
-        m_leftKeys = Lanes<Pixel>::Splat(m_leftKey);
-        m_rightKeys = Lanes<Pixel>::Splat(m_rightKey);
-#endif
-    }
-
-    bool Hit(const Uint8* l, const Uint8* r) const {
-        Uint32 x = 0;
-#if defined(__SSE2__)
-        constexpr Uint32 kLanes = 16 / sizeof(Pixel);
-        // Four vectors at a time: one test for 64 bytes of each row.
-        for (; x + 4 * kLanes <= m_width; x += 4 * kLanes) {
-            const Uint8* lp = l + x * sizeof(Pixel);
-            const Uint8* rp = r + x * sizeof(Pixel);
-            const __m128i a = _mm_and_si128(Clear(lp, rp), Clear(lp + 16, rp + 16));
-            const __m128i b = _mm_and_si128(Clear(lp + 32, rp + 32), Clear(lp + 48, rp + 48));
-            if (_mm_movemask_epi8(_mm_and_si128(a, b)) != 0xffff) return true;
-        }
-        for (; x + kLanes <= m_width; x += kLanes)
-            if (_mm_movemask_epi8(Clear(l + x * sizeof(Pixel), r + x * sizeof(Pixel))) != 0xffff)
-                return true;
-#endif
-        for (; x < m_width; ++x) {
-            Pixel pl, pr;
-            std::memcpy(&pl, l + x * sizeof(Pixel), sizeof(Pixel));
-            if (pl == m_leftKey) continue;
-            std::memcpy(&pr, r + x * sizeof(Pixel), sizeof(Pixel));
-            if (pr != m_rightKey) return true;
-        }
-        return false;
-    }
-
-private:
-#if defined(__SSE2__)
-    // All ones in the lanes where either side holds its key: no hit there.
-    __m128i Clear(const Uint8* lp, const Uint8* rp) const {
-        return _mm_or_si128(Lanes<Pixel>::Eq(Load(lp), m_leftKeys),
-                            Lanes<Pixel>::Eq(Load(rp), m_rightKeys));
-    }
-    __m128i m_leftKeys, m_rightKeys;
-#endif
-    Uint32 m_width;
-    Pixel m_leftKey, m_rightKey;
-};
-
-// Rows of 24-bit pixels, compared with the whole 32-bit key: a key that does not fit in 24 bits
-// equals no pixel.
-class RowScan24 {
-public:
-    RowScan24(Uint32 width, Uint32 leftKey, Uint32 rightKey)
-        : m_width(width), m_leftKey(leftKey), m_rightKey(rightKey) {
-#if defined(__SSE2__)
-        Pattern(leftKey, m_leftPattern);
-        Pattern(rightKey, m_rightPattern);
-        // Decided here, once: a key beyond 24 bits masks every match away.
-        m_leftMatches = leftKey > 0xffffff ? 0 : ~uint64_t{0};
-        m_rightMatches = rightKey > 0xffffff ? 0 : ~uint64_t{0};
-#endif
-    }
-
-    bool Hit(const Uint8* l, const Uint8* r) const {
-        Uint32 x = 0;
-#if defined(__SSE2__)
-        // Sixteen pixels fill three vectors exactly. Each byte is compared with the key's byte
-        // at its place; in the 48-bit masks of equal bytes, a pixel is transparent where the bit
-        // of its first byte and the next two are all set.
-        constexpr uint64_t kPixelStarts = 0x249249249249ull;
-        for (; x + 16 <= m_width; x += 16) {
-            const uint64_t tl = Transparent(l + 3 * x, m_leftPattern) & m_leftMatches;
-            const uint64_t tr = Transparent(r + 3 * x, m_rightPattern) & m_rightMatches;
-            if (~(tl | tr) & kPixelStarts) return true;
-        }
-#endif
-        for (; x < m_width; ++x)
-            if (Read24(l + 3 * x) != m_leftKey && Read24(r + 3 * x) != m_rightKey) return true;
-        return false;
-    }
-
-private:
-#if defined(__SSE2__)
-    static void Pattern(Uint32 key, __m128i out[3]) {
-        alignas(16) Uint8 bytes[48];
-        for (int i = 0; i < 48; i += 3) {
-            bytes[i] = static_cast<Uint8>(key);
-            bytes[i + 1] = static_cast<Uint8>(key >> 8);
-            bytes[i + 2] = static_cast<Uint8>(key >> 16);
-        }
-        for (int i = 0; i < 3; ++i)
-            out[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes) + i);
-    }
-
-    // Bits set at the first byte of each of the 16 pixels whose bytes equal the key's.
-    static uint64_t Transparent(const Uint8* p, const __m128i pattern[3]) {
-        auto same = [&](int i) {
-            return static_cast<uint64_t>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(Load(p + 16 * i), pattern[i])));
-        };
-        const uint64_t eq = same(0) | same(1) << 16 | same(2) << 32;
-        return eq & eq >> 1 & eq >> 2;
-    }
-
-    __m128i m_leftPattern[3], m_rightPattern[3];
-    uint64_t m_leftMatches, m_rightMatches;
-#endif
-    Uint32 m_width;
-    Uint32 m_leftKey, m_rightKey;
-};
-
-template <typename Rows>
-bool ScanRows(const Overlap& o, const Rows& rows) {
-    const Uint8* l = o.left;
-    const Uint8* r = o.right;
-    for (Uint32 y = 0; y < o.height; ++y, l += o.leftPitch, r += o.rightPitch)
-        if (rows.Hit(l, r)) return true;
-    return false;
-}
-
-// The depth is decided here, once; each depth has its own row loop.
-bool ScanOverlap(int bitsPerPixel, const Overlap& o) {
-    switch (bitsPerPixel) {
-    case 8: return ScanRows(o, RowScan<Uint8>(o.width, o.leftKey, o.rightKey));
-    case 15:
-    case 16: return ScanRows(o, RowScan<Uint16>(o.width, o.leftKey, o.rightKey));
-    case 24: return ScanRows(o, RowScan24(o.width, o.leftKey, o.rightKey));
-    case 32: return ScanRows(o, RowScan<Uint32>(o.width, o.leftKey, o.rightKey));
-    default: return false;
-    }
 }
 
 int BytesPerPixel(int bitsPerPixel) {
@@ -417,7 +284,52 @@ int BytesPerPixel(int bitsPerPixel) {
     }
 }
 
-// Locks the left sheet, then the right one unless it is the same; unlocks in that order.
+// One axis of two frames' overlap: where it starts in each frame, how long it is and where it
+// starts in the world. Frames that only touch have an overlap of length 0. Which frame comes first
+// does not matter: the pixels that meet are the same.
+struct Span {
+    Uint32 inA, inB, length;
+    int64_t world;
+};
+
+inline Span Axis(int64_t a, Uint32 aLength, int64_t b, Uint32 bLength) {
+    if (b >= a) {
+        const Uint32 d = static_cast<Uint32>(b - a);
+        return {d, 0, std::min(aLength - d, bLength), b};
+    }
+    const Uint32 d = static_cast<Uint32>(a - b);
+    return {0, d, std::min(bLength - d, aLength), a};
+}
+
+// Where the frames of a and b overlap, when some pixel there could be opaque in both: the
+// overlap's first pixel in each sheet and in the world, its size and the sheets' depth.
+struct Contact {
+    const Vexlet* a;
+    const Vexlet* b;
+    Uint32 aX, aY, bX, bY;
+    Uint32 width, height;
+    int depth;
+    int64_t worldX, worldY;
+};
+
+bool FindContact(const Vexlet* a, const Vexlet* b, Contact* c) {
+    if (!b || b == a) return false;
+    const Box ra = FrameRect(*a), rb = FrameRect(*b);
+    if (RectsApart(ra, rb)) return false;
+    // Outside these limits the scan would read outside a sheet.
+    Uint32 aCellX, aCellY, bCellX, bCellY;
+    if (!FrameCell(*a, &aCellX, &aCellY) || !FrameCell(*b, &bCellX, &bCellY)) return false;
+    const int depth = a->m_Surface->format->BitsPerPixel;
+    if (BytesPerPixel(depth) == 0 || b->m_Surface->format->BitsPerPixel != depth) return false;
+
+    const Span x = Axis(ra.left, a->m_BlockWidth, rb.left, b->m_BlockWidth);
+    const Span y = Axis(ra.top, a->m_BlockHeight, rb.top, b->m_BlockHeight);
+    *c = {a,        b,        aCellX + x.inA, aCellY + y.inA, bCellX + x.inB, bCellY + y.inB,
+          x.length, y.length, depth,          x.world,        y.world};
+    return x.length > 0 && y.length > 0;
+}
+
+// Locks the first sheet, then the second one unless it is the same; unlocks in that order.
 class SheetLocks {
 public:
     SheetLocks(SDL_Surface* left, SDL_Surface* right) : m_left(left), m_right(right) {
@@ -443,6 +355,38 @@ private:
     bool m_locked = false;
 };
 
+// Asks a question of the contact: of the two masks when both sheets have a current one, without a
+// lock; otherwise of the pixels, with both sheets locked (a failed lock answers no).
+template <typename Result, typename OnMasks, typename OnPixels>
+Result Ask(const Contact& c, const vexlet_overlap::Mask* aMask, const vexlet_overlap::Mask* bMask,
+           OnMasks onMasks, OnPixels onPixels) {
+    if (aMask && bMask)
+        return onMasks(
+            vexlet_overlap::Masks{aMask, bMask, c.aX, c.aY, c.bX, c.bY, c.width, c.height});
+    SDL_Surface* aSheet = c.a->m_Surface;
+    SDL_Surface* bSheet = c.b->m_Surface;
+    const SheetLocks locks(aSheet, bSheet);
+    if (!locks.ok()) return Result();
+    const int B = BytesPerPixel(c.depth);
+    vexlet_overlap::Pixels o;
+    o.left = static_cast<const Uint8*>(aSheet->pixels) + c.aY * static_cast<long>(aSheet->pitch) +
+             B * c.aX;
+    o.right = static_cast<const Uint8*>(bSheet->pixels) + c.bY * static_cast<long>(bSheet->pitch) +
+              B * c.bX;
+    o.leftPitch = aSheet->pitch;
+    o.rightPitch = bSheet->pitch;
+    o.width = c.width;
+    o.height = c.height;
+    o.leftKey = aSheet->format->colorkey;
+    o.rightKey = bSheet->format->colorkey;
+    return onPixels(o);
+}
+
+template <typename Masks>
+const vexlet_overlap::Mask* MaskIn(const Masks* m) {
+    return m ? &m->mask : nullptr;
+}
+
 }  // namespace
 
 Vexlet::Vexlet() { Init(); }
@@ -458,7 +402,7 @@ Vexlet::Vexlet(Vexlet* pTile) {
 }
 
 Vexlet::~Vexlet() {
-    SDL_FreeSurface(m_Held);
+    Hold(nullptr, nullptr);
     SDL_FreeSurface(m_Shadow);
     m_Next = nullptr;
     m_Prev = nullptr;
@@ -479,15 +423,61 @@ void Vexlet::Init() {
     // Not reset by Init proper, but no sprite should start with garbage in them: a null sheet
     // marks the sprite that has none.
     m_Surface = m_Shadow = m_Held = nullptr;
+    m_Masks = nullptr;
     m_PixelWidth = m_PixelHeight = 0;
     m_BlockWidth = m_BlockHeight = m_BlockNum = 0;
     m_ShadowAlpha = 0;
 }
 
-// Lets go of the sheet held so far and holds sheet instead, whose reference the caller took.
-void Vexlet::Hold(SDL_Surface* sheet) {
+// Lets go of the sheet held so far, and of its masks, and holds sheet and masks instead, whose
+// references the caller took.
+void Vexlet::Hold(SDL_Surface* sheet, SheetMasks* masks) {
     SDL_FreeSurface(m_Held);
+    if (m_Masks && --m_Masks->users == 0) delete m_Masks;
     m_Held = sheet;
+    m_Masks = masks;
+}
+
+inline const Vexlet::SheetMasks* Vexlet::CurrentMasks() const {
+    return m_Masks && m_Surface && m_Masks->Current(m_Surface) ? m_Masks : nullptr;
+}
+
+SDL_bool Vexlet::BuildMask() {
+    if (!m_Surface || m_Surface->w < 1 || m_Surface->h < 1) return SDL_FALSE;
+    // A sheet put in m_Surface by hand, or one held without masks, gets masks of its own first.
+    std::unique_ptr<SheetMasks> fresh;
+    if (m_Surface != m_Held || !m_Masks) {
+        fresh.reset(new (std::nothrow) SheetMasks);
+        if (!fresh) return SDL_FALSE;
+    }
+    vexlet_overlap::Mask mask;
+    {
+        PixelAccess access(m_Surface);
+        if (!access.ok() ||
+            !mask.Build(m_Surface->format->BitsPerPixel,
+                        static_cast<const Uint8*>(m_Surface->pixels), m_Surface->pitch,
+                        m_Surface->w, m_Surface->h, m_Surface->format->colorkey))
+            return SDL_FALSE;
+    }
+    if (fresh) {
+        if (m_Surface != m_Held) m_TileCreated = SDL_FALSE;
+        ++m_Surface->refcount;
+        Hold(m_Surface, fresh.release());
+    }
+    SheetMasks& m = *m_Masks;
+    m.mask = std::move(mask);
+    m.surface = m_Surface;
+    m.pixels = m_Surface->pixels;
+    m.pitch = m_Surface->pitch;
+    m.w = m_Surface->w;
+    m.h = m_Surface->h;
+    m.bpp = m_Surface->format->BitsPerPixel;
+    m.key = m_Surface->format->colorkey;
+    return SDL_TRUE;
+}
+
+void Vexlet::DropMask() {
+    if (m_Masks) m_Masks->mask.Clear();
 }
 
 SDL_bool Vexlet::Create(const char* Filename, int w, int h, int num) {
@@ -513,8 +503,9 @@ SDL_bool Vexlet::Create(const char* Filename, int w, int h, int num) {
     if (!sheet) return SDL_FALSE;
 
     // The earlier sheet is let go only once the new one is in hand, so a failed load changes
-    // nothing; its shadow goes with it.
-    Hold(sheet);
+    // nothing; its shadow goes with it. Without memory for a mask record the sheet can still be
+    // drawn and scanned.
+    Hold(sheet, new (std::nothrow) SheetMasks);
     m_Surface = sheet;
     SDL_FreeSurface(m_Shadow);
     m_Shadow = nullptr;
@@ -543,8 +534,13 @@ SDL_bool Vexlet::Create(Vexlet* pTile) {
     // already holds (through itself or a sharer) keeps it alive and keeps its origin.
     SDL_Surface* sheet = pTile->m_Surface;
     ++sheet->refcount;
+    SheetMasks* masks = pTile->m_Masks;
+    if (masks && sheet == pTile->m_Held)
+        ++masks->users;  // the same mask for every sprite on the sheet
+    else
+        masks = new (std::nothrow) SheetMasks;
     if (sheet != m_Held) m_TileCreated = SDL_FALSE;
-    Hold(sheet);
+    Hold(sheet, masks);
     m_Surface = sheet;
     m_BlockWidth = pTile->m_BlockWidth;
     m_BlockHeight = pTile->m_BlockHeight;
@@ -558,6 +554,7 @@ void Vexlet::SetColorKey(Uint8 R, Uint8 G, Uint8 B) {
     if (!m_Surface) return;
     m_ColorKey = SDL_MapRGB(m_Surface->format, R, G, B);
     SDL_SetColorKey(m_Surface, SDL_SRCCOLORKEY, m_ColorKey);
+    RekeyMask();
 }
 
 void Vexlet::SetColorKey() {
@@ -570,6 +567,13 @@ void Vexlet::SetColorKey() {
     }
     m_ColorKey = key;
     SDL_SetColorKey(m_Surface, SDL_SRCCOLORKEY, m_ColorKey);
+    RekeyMask();
+}
+
+// A sheet that had a mask gets one for its new key; if that cannot be built it has none.
+void Vexlet::RekeyMask() {
+    if (!m_Masks || m_Masks->mask.Empty() || m_Masks->surface != m_Surface) return;
+    if (!BuildMask()) m_Masks->mask.Clear();
 }
 
 void Vexlet::SetObjective(int ObjX, int ObjY) {
@@ -636,64 +640,45 @@ SDL_bool Vexlet::SpriteHit(Vexlet* pSprite) {
 }
 
 SDL_bool Vexlet::SpriteHitPixel(Vexlet* pSprite) {
-    if (!pSprite || pSprite == this) return SDL_FALSE;
-    const Box Rect1 = FrameRect(*this), Rect2 = FrameRect(*pSprite);
-    if (RectsApart(Rect1, Rect2)) return SDL_FALSE;
+    Contact c;
+    if (!FindContact(this, pSprite, &c)) return SDL_FALSE;
+    const bool hit = Ask<bool>(
+        c, MaskIn(c.a->CurrentMasks()), MaskIn(c.b->CurrentMasks()),
+        [](const vexlet_overlap::Masks& m) { return vexlet_overlap::AnyOpaqueInBoth(m); },
+        [&](const vexlet_overlap::Pixels& o) {
+            return vexlet_overlap::AnyOpaqueInBoth(c.depth, o);
+        });
+    return hit ? SDL_TRUE : SDL_FALSE;
+}
 
-    // Equal positions make this sprite the right one.
-    const bool otherIsRight = Greater(pSprite->m_PosX, m_PosX, Rect2.left, Rect1.left);
-    const Vexlet& leftSprite = otherIsRight ? *this : *pSprite;
-    const Vexlet& rightSprite = otherIsRight ? *pSprite : *this;
-    const Box& leftRect = otherIsRight ? Rect1 : Rect2;
-    const Box& rightRect = otherIsRight ? Rect2 : Rect1;
-
-    // Outside these limits the scan would read outside a sheet.
-    Uint32 LSCellX, LSCellY, RSCellX, RSCellY;
-    if (!FrameCell(leftSprite, &LSCellX, &LSCellY) || !FrameCell(rightSprite, &RSCellX, &RSCellY))
-        return SDL_FALSE;
-    const int depth = leftSprite.m_Surface->format->BitsPerPixel;
-    const int B = BytesPerPixel(depth);
-    if (B == 0 || rightSprite.m_Surface->format->BitsPerPixel != depth) return SDL_FALSE;
-
-    const Uint32 LSWidth = leftSprite.m_BlockWidth, LSHeight = leftSprite.m_BlockHeight;
-    const Uint32 RSWidth = rightSprite.m_BlockWidth, RSHeight = rightSprite.m_BlockHeight;
-    POINT LSPoint, RSPoint;
-    const Uint32 dx = static_cast<Uint32>(rightRect.left - leftRect.left);
-    const Uint32 intersectWidth = std::min(LSWidth - dx, RSWidth);
-    LSPoint.x = dx;
-    RSPoint.x = 0;
-    Uint32 intersectHeight;
-    if (Greater(leftSprite.m_PosY, rightSprite.m_PosY, leftRect.top, rightRect.top)) {
-        const Uint32 dy = static_cast<Uint32>(leftRect.top - rightRect.top);
-        LSPoint.y = 0;
-        RSPoint.y = dy;
-        intersectHeight = std::min(RSHeight - dy, LSHeight);
-    } else {
-        const Uint32 dy = static_cast<Uint32>(rightRect.top - leftRect.top);
-        RSPoint.y = 0;
-        LSPoint.y = dy;
-        intersectHeight = std::min(LSHeight - dy, RSHeight);
+SDL_bool Vexlet::SpriteHitPoint(Vexlet* pSprite, POINT* where) {
+    Contact c;
+    if (!FindContact(this, pSprite, &c)) return SDL_FALSE;
+    vexlet_overlap::Spot spot;
+    const bool hit = Ask<bool>(
+        c, MaskIn(c.a->CurrentMasks()), MaskIn(c.b->CurrentMasks()),
+        [&](const vexlet_overlap::Masks& m) { return vexlet_overlap::FirstOpaqueInBoth(m, &spot); },
+        [&](const vexlet_overlap::Pixels& o) {
+            return vexlet_overlap::FirstOpaqueInBoth(c.depth, o, &spot);
+        });
+    if (!hit) return SDL_FALSE;
+    if (where) {
+        where->x = static_cast<long>(c.worldX + spot.x);
+        where->y = static_cast<long>(c.worldY + spot.y);
     }
+    return SDL_TRUE;
+}
 
-    SDL_Surface* LSheet = leftSprite.m_Surface;
-    SDL_Surface* RSheet = rightSprite.m_Surface;
-    const SheetLocks locks(LSheet, RSheet);
-    if (!locks.ok()) return SDL_FALSE;
-    const long LSPitch = LSheet->pitch, RSPitch = RSheet->pitch;
-    const Uint32 LSFrameX = LSCellX + static_cast<Uint32>(LSPoint.x);
-    const Uint32 LSFrameY = LSCellY + static_cast<Uint32>(LSPoint.y);
-    const Uint32 RSFrameX = RSCellX + static_cast<Uint32>(RSPoint.x);
-    const Uint32 RSFrameY = RSCellY + static_cast<Uint32>(RSPoint.y);
-    Overlap o;
-    o.left = static_cast<const Uint8*>(LSheet->pixels) + LSFrameY * LSPitch + B * LSFrameX;
-    o.right = static_cast<const Uint8*>(RSheet->pixels) + RSFrameY * RSPitch + B * RSFrameX;
-    o.leftPitch = LSPitch;
-    o.rightPitch = RSPitch;
-    o.width = intersectWidth;
-    o.height = intersectHeight;
-    o.leftKey = LSheet->format->colorkey;
-    o.rightKey = RSheet->format->colorkey;
-    return ScanOverlap(depth, o) ? SDL_TRUE : SDL_FALSE;
+long Vexlet::SpriteHitArea(Vexlet* pSprite) {
+    Contact c;
+    if (!FindContact(this, pSprite, &c)) return 0;
+    const uint64_t n = Ask<uint64_t>(
+        c, MaskIn(c.a->CurrentMasks()), MaskIn(c.b->CurrentMasks()),
+        [](const vexlet_overlap::Masks& m) { return vexlet_overlap::CountOpaqueInBoth(m); },
+        [&](const vexlet_overlap::Pixels& o) {
+            return vexlet_overlap::CountOpaqueInBoth(c.depth, o);
+        });
+    return n > static_cast<uint64_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(n);
 }
 
 void Vexlet::Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY) {

@@ -138,6 +138,26 @@ public:
     // colour key. SDL_FALSE too, with nothing locked, when a sprite has no sheet, its frame does
     // not lie wholly inside its sheet, or the sheets differ in depth; and when a lock fails.
     SDL_bool SpriteHitPixel(Vexlet* pSprite);
+    // As SpriteHitPixel; on a hit, and when where is not null, writes the world coordinates of the
+    // first pixel opaque in both frames: the topmost row of the overlap first, then the leftmost.
+    // Without a hit, *where is left as it was.
+    SDL_bool SpriteHitPoint(Vexlet* pSprite, POINT* where);
+    // The number of pixels opaque in both frames: 0 where SpriteHitPixel says no.
+    long SpriteHitArea(Vexlet* pSprite);
+
+    // Opacity masks: one bit per pixel of the sheet, shared by every sprite that shares the sheet.
+    // While both sheets have a mask that is current (built from this very sheet, as its size,
+    // pitch and pixels are now, with its present colour key), the three pixel tests read the
+    // masks and lock nothing; otherwise they scan the pixels. Pixels written into the sheet after
+    // BuildMask are not seen until BuildMask is called again; SetColorKey rebuilds a mask the
+    // sheet has. A mask goes with the last sprite that uses its sheet.
+
+    // Builds the mask of the sheet (a sheet put in m_Surface by hand is then held, as a shared
+    // one is). SDL_FALSE, and nothing changes, without a sheet, when a lock fails or when memory
+    // runs out.
+    SDL_bool BuildMask();
+    // Forgets the sheet's mask, for every sprite that shares the sheet.
+    void DropMask();
 
     // Draws frame m_Frame at the position less the world offset of the target's corner (negative
     // offsets count as 0), over the shadow when there is one. Draws nothing without a target, a
@@ -156,9 +176,13 @@ protected:
     void Init();
 
 private:
-    void Hold(SDL_Surface* sheet);
+    struct SheetMasks;
+    void Hold(SDL_Surface* sheet, SheetMasks* masks);
+    const SheetMasks* CurrentMasks() const;
+    void RekeyMask();
 
     SDL_Surface* m_Held;  // the sheet whose reference this sprite holds, or null
+    SheetMasks* m_Masks;  // the mask of m_Held, shared with its other holders; may be null
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Vexlet.h"
+#include "brute_force.h"
 #include "sdl_spy.h"
 #include "surfaces.h"
 
@@ -45,18 +46,18 @@ TEST_F(Collision, EdgesTouchForRectanglesButNotForPixels) {
         const char* what;
         float ax, ay, bx, by;
         SDL_bool rect, pixel;
-        bool locks;
+        bool locks;  // frames that only touch have no pixel to read, and lock nothing
     } cases[] = {
-        {"shared vertical edge", 0, 0, 32, 0, SDL_TRUE, SDL_FALSE, true},
+        {"shared vertical edge", 0, 0, 32, 0, SDL_TRUE, SDL_FALSE, false},
         {"one pixel apart", 0, 0, 33, 0, SDL_FALSE, SDL_FALSE, false},
-        {"shared horizontal edge", 5, 0, 0, 32, SDL_TRUE, SDL_FALSE, true},
+        {"shared horizontal edge", 5, 0, 0, 32, SDL_TRUE, SDL_FALSE, false},
         {"one pixel apart below", 5, 0, 0, 33, SDL_FALSE, SDL_FALSE, false},
         {"one column in common", 0, 0, 31, 10, SDL_TRUE, SDL_TRUE, true},
         {"31.9 counts as 31", 0, 0, 31.9f, 0, SDL_TRUE, SDL_TRUE, true},
-        {"32.0 only touches", 0, 0, 32.0f, 0, SDL_TRUE, SDL_FALSE, true},
-        {"-0.9 counts as 0", -0.9f, 0, 32, 0, SDL_TRUE, SDL_FALSE, true},
+        {"32.0 only touches", 0, 0, 32.0f, 0, SDL_TRUE, SDL_FALSE, false},
+        {"-0.9 counts as 0", -0.9f, 0, 32, 0, SDL_TRUE, SDL_FALSE, false},
         {"-1.0 is one further left", -1.0f, 0, 32, 0, SDL_FALSE, SDL_FALSE, false},
-        {"corners touch", 0, 0, 32, 32, SDL_TRUE, SDL_FALSE, true},
+        {"corners touch", 0, 0, 32, 32, SDL_TRUE, SDL_FALSE, false},
         {"same place", 7.5f, 7.5f, 7.5f, 7.5f, SDL_TRUE, SDL_TRUE, true},
     };
     for (const auto& c : cases) {
@@ -283,32 +284,6 @@ TEST_F(Collision, UnsupportedDepthIsNoHit) {
 }
 
 // ---- Against a brute-force check of every pixel of the two rectangles' intersection ----
-
-bool OpaqueAt(Vexlet& s, int worldX, int worldY) {
-    const int fx = worldX - static_cast<int>(s.m_PosX), fy = worldY - static_cast<int>(s.m_PosY);
-    const int perRow = s.m_PixelWidth / s.m_BlockWidth;
-    const int sx = s.m_Frame % perRow * s.m_BlockWidth + fx;
-    const int sy = s.m_Frame / perRow * s.m_BlockHeight + fy;
-    const Uint32 v = GetPixel(s.m_Surface, sx, sy);
-    const Uint32 key = s.m_Surface->format->colorkey;
-    switch (s.m_Surface->format->BitsPerPixel) {
-    case 8: return v != (key & 0xff);
-    case 15:
-    case 16: return v != (key & 0xffff);
-    default: return v != key;  // 24 bits: the whole key
-    }
-}
-
-bool BruteForce(Vexlet& a, Vexlet& b) {
-    const int ax = static_cast<int>(a.m_PosX), ay = static_cast<int>(a.m_PosY);
-    const int bx = static_cast<int>(b.m_PosX), by = static_cast<int>(b.m_PosY);
-    const int x0 = std::max(ax, bx), x1 = std::min(ax + a.m_BlockWidth, bx + b.m_BlockWidth);
-    const int y0 = std::max(ay, by), y1 = std::min(ay + a.m_BlockHeight, by + b.m_BlockHeight);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (OpaqueAt(a, x, y) && OpaqueAt(b, x, y)) return true;
-    return false;
-}
 
 TEST_F(Collision, AgreesWithABruteForceCheck) {
     std::mt19937 rng(20261222);

@@ -1,5 +1,8 @@
 #include "sdl_spy.h"
 
+#include <cstdlib>
+#include <new>
+
 extern "C" {
 int __real_SDL_LockSurface(SDL_Surface* s);
 void __real_SDL_UnlockSurface(SDL_Surface* s);
@@ -62,3 +65,32 @@ bool Balanced() {
 }
 
 }  // namespace spy
+
+// The whole family of operator new and delete over malloc and free, so that allocations stay
+// matched under the sanitizers and valgrind; only the nothrow forms can be told to fail.
+namespace {
+
+void* Allocate(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void* AllocateOrNull(std::size_t n) noexcept {
+    spy::State& st = spy::state();
+    if (st.failNothrowNewAt > 0 && --st.failNothrowNewAt == 0) return nullptr;
+    return std::malloc(n ? n : 1);
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return AllocateOrNull(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return AllocateOrNull(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }

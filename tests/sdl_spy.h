@@ -1,5 +1,6 @@
 // Link-time wrappers (-Wl,--wrap=...) around the SDL calls the sprite makes, so that tests can
-// make them fail on demand and check that every lock is released and every surface freed.
+// make them fail on demand and check that every lock is released and every surface freed; and
+// the global operator new and delete, so that a new (std::nothrow) can fail on demand too.
 #ifndef VEXLET_TEST_SDL_SPY_H
 #define VEXLET_TEST_SDL_SPY_H
 
@@ -14,8 +15,9 @@ struct State {
     int failLockAt = 0;          // the Nth SDL_LockSurface from now fails (1 = the next); 0 = none
     bool failCreateRGB = false;  // SDL_CreateRGBSurface returns null
     bool failDisplayFormat = false;
-    int locks = 0;                            // successful SDL_LockSurface calls
-    int unlocks = 0;                          // SDL_UnlockSurface calls
+    int failNothrowNewAt = 0;  // the Nth new (std::nothrow) from now returns null; 0 = none
+    int locks = 0;             // successful SDL_LockSurface calls
+    int unlocks = 0;           // SDL_UnlockSurface calls
     std::map<const SDL_Surface*, int> held;   // locks held per surface
     std::map<const SDL_Surface*, int> frees;  // SDL_FreeSurface calls per surface
     std::map<const SDL_Surface*, int> gone;   // of those, the calls that destroyed it

@@ -50,7 +50,9 @@ inline Uint32 GetPixel(SDL_Surface* s, int x, int y) {
         std::memcpy(&v, p, 2);
         return v;
     }
-    case 3: return p[0] | (p[1] << 8) | (Uint32(p[2]) << 16);
+    case 3:  // three bytes in SDL's order: most significant first on a big-endian host
+        if (SDL_BYTEORDER == SDL_BIG_ENDIAN) return Uint32(p[0]) << 16 | p[1] << 8 | p[2];
+        return p[0] | (p[1] << 8) | (Uint32(p[2]) << 16);
     default: {
         Uint32 v;
         std::memcpy(&v, p, 4);
@@ -69,9 +71,8 @@ inline void PutPixel(SDL_Surface* s, int x, int y, Uint32 v) {
         break;
     }
     case 3:
-        p[0] = Uint8(v);
-        p[1] = Uint8(v >> 8);
-        p[2] = Uint8(v >> 16);
+        for (int i = 0; i < 3; ++i)
+            p[i] = Uint8(v >> (SDL_BYTEORDER == SDL_BIG_ENDIAN ? 16 - 8 * i : 8 * i));
         break;
     default: std::memcpy(p, &v, 4); break;
     }

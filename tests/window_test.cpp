@@ -156,9 +156,8 @@ public:
     Picture& operator=(const Picture&) = delete;
 
     Rgb At(int x, int y) const {
-        const Uint8* p = testing_sdl::PixelAddress(s_, x, y);
         Uint8 r, g, b;
-        SDL_GetRGB(p[0] | p[1] << 8 | p[2] << 16, s_->format, &r, &g, &b);
+        SDL_GetRGB(testing_sdl::GetPixel(s_, x, y), s_->format, &r, &g, &b);
         return {r, g, b};
     }
 

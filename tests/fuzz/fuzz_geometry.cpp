@@ -47,12 +47,8 @@ SDL_Surface* Sheet(Input& in, int bpp) {
     if (!s) abort();
     const uint32_t key = in.U32();
     s->format->colorkey = key;
-    const int bytes = s->format->BytesPerPixel;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint32_t v = in.Byte() % 2 ? key : in.U32();
-            std::memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * bytes, &v, bytes);
-        }
+        for (int x = 0; x < w; ++x) testing_sdl::PutPixel(s, x, y, in.Byte() % 2 ? key : in.U32());
     return s;
 }
 
@@ -81,13 +77,10 @@ bool Cell(const Vexlet& s, long* x, long* y) {
 }
 
 bool Opaque(const Vexlet& s, long cx, long cy, long fx, long fy) {
-    const SDL_Surface* sheet = s.m_Surface;
+    SDL_Surface* sheet = s.m_Surface;
     const int bytes = sheet->format->BytesPerPixel;
-    uint32_t v = 0;
-    std::memcpy(
-        &v,
-        static_cast<const uint8_t*>(sheet->pixels) + (cy + fy) * sheet->pitch + (cx + fx) * bytes,
-        bytes);
+    const uint32_t v =
+        testing_sdl::GetPixel(sheet, static_cast<int>(cx + fx), static_cast<int>(cy + fy));
     uint32_t key = sheet->format->colorkey;
     if (bytes == 1) key &= 0xff;
     if (bytes == 2) key &= 0xffff;

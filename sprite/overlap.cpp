@@ -1,0 +1,586 @@
+#include "overlap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#if defined(__SSE2__) && !defined(VEXLET_PORTABLE)
+#define VEXLET_SSE2 1
+#include <emmintrin.h>
+#endif
+
+namespace vexlet_overlap {
+
+namespace {
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool kBigEndian = true;
+#else
+constexpr bool kBigEndian = false;
+#endif
+
+// A 24-bit pixel's three bytes as one value, in the host's byte order as SDL stores them.
+uint32_t Read24(const uint8_t* p) {
+    if (kBigEndian) return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+
+// How each depth reads a pixel and decides that it is opaque.
+template <typename Word>
+struct Plain {
+    using Key = Word;
+    static constexpr uint32_t kBytes = sizeof(Word);
+    static Key KeyOf(uint32_t key) { return static_cast<Word>(key); }
+    static bool Opaque(const uint8_t* p, Key key) {
+        Word v;
+        std::memcpy(&v, p, sizeof v);
+        return v != key;
+    }
+};
+
+struct Packed24 {
+    using Key = uint32_t;
+    static constexpr uint32_t kBytes = 3;
+    static Key KeyOf(uint32_t key) { return key; }  // beyond 24 bits it equals no pixel
+    static bool Opaque(const uint8_t* p, Key key) { return Read24(p) != key; }
+};
+
+// ---- Scans of raw pixels ----
+
+#if VEXLET_SSE2
+template <typename Word>
+struct Lanes;
+template <>
+struct Lanes<uint8_t> {
+    static __m128i Splat(uint8_t k) { return _mm_set1_epi8(static_cast<char>(k)); }
+    static __m128i Eq(__m128i a, __m128i b) { return _mm_cmpeq_epi8(a, b); }
+};
+template <>
+struct Lanes<uint16_t> {
+    static __m128i Splat(uint16_t k) { return _mm_set1_epi16(static_cast<short>(k)); }
+    static __m128i Eq(__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); }
+};
+template <>
+struct Lanes<uint32_t> {
+    static __m128i Splat(uint32_t k) { return _mm_set1_epi32(static_cast<int>(k)); }
+    static __m128i Eq(__m128i a, __m128i b) { return _mm_cmpeq_epi32(a, b); }
+};
+
+__m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+// The bytes of a 24-bit key in the order a pixel of that value holds them.
+void Key24Bytes(uint32_t key, uint8_t out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = uint8_t(key >> (kBigEndian ? 16 - 8 * i : 8 * i));
+}
+#endif
+
+// Without SSE2: eight bytes at a time in a 64-bit word, each pixel of the word compared with the
+// key repeated across it. A lane of v = word ^ keys is nonzero exactly when its top bit comes out
+// set in ((v & low) + low) | v, where low holds all but each lane's top bit: the sum carries into
+// the top bit for any nonzero low part and never out of the lane.
+template <typename Word>
+struct WordLanes {
+    static constexpr uint64_t kOnes = ~uint64_t{0} / static_cast<Word>(~Word{0});  // 1 per lane
+    static constexpr uint64_t kTop = kOnes << (8 * sizeof(Word) - 1);
+    static constexpr uint64_t kLow = ~kTop;
+    static uint64_t Repeat(Word key) { return kOnes * key; }
+    // The top bit of each lane is set where the lane is not zero; the other bits are noise.
+    static uint64_t Flags(uint64_t v) { return ((v & kLow) + kLow) | v; }
+    static uint64_t Load(const uint8_t* p) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+};
+
+// Rows of 8-, 16- and 32-bit pixels. Whole vectors (or words) are compared while they fit in the
+// row; the rest, pixel by pixel, so nothing past the overlap's last pixel is read.
+template <typename Word>
+class RowScan {
+public:
+    using Depth = Plain<Word>;
+    RowScan(uint32_t width, uint32_t leftKey, uint32_t rightKey)
+        : m_width(width), m_leftKey(Depth::KeyOf(leftKey)), m_rightKey(Depth::KeyOf(rightKey)) {
+#if VEXLET_SSE2
+        m_leftKeys = Lanes<Word>::Splat(m_leftKey);
+        m_rightKeys = Lanes<Word>::Splat(m_rightKey);
+#else
+        m_leftWord = WordLanes<Word>::Repeat(m_leftKey);
+        m_rightWord = WordLanes<Word>::Repeat(m_rightKey);
+#endif
+    }
+
+    bool Hit(const uint8_t* l, const uint8_t* r) const {
+        uint32_t x = 0;
+#if VEXLET_SSE2
+        constexpr uint32_t kLanes = 16 / sizeof(Word);
+        // Four vectors at a time: one test for 64 bytes of each row.
+        for (; x + 4 * kLanes <= m_width; x += 4 * kLanes) {
+            const uint8_t* lp = l + x * sizeof(Word);
+            const uint8_t* rp = r + x * sizeof(Word);
+            const __m128i a = _mm_and_si128(Clear(lp, rp), Clear(lp + 16, rp + 16));
+            const __m128i b = _mm_and_si128(Clear(lp + 32, rp + 32), Clear(lp + 48, rp + 48));
+            if (_mm_movemask_epi8(_mm_and_si128(a, b)) != 0xffff) return true;
+        }
+        for (; x + kLanes <= m_width; x += kLanes)
+            if (_mm_movemask_epi8(Clear(l + x * sizeof(Word), r + x * sizeof(Word))) != 0xffff)
+                return true;
+#else
+        using W = WordLanes<Word>;
+        constexpr uint32_t kPerWord = 8 / sizeof(Word);
+        // The top bit of each lane of both(i) is set where both sides differ from their keys; the
+        // other bits are left for the test at the end, which keeps only the top ones.
+        auto both = [&](const uint8_t* lp, const uint8_t* rp) {
+            return W::Flags(W::Load(lp) ^ m_leftWord) & W::Flags(W::Load(rp) ^ m_rightWord);
+        };
+        // Eight words at a time: one test for 64 bytes of each row.
+        for (; x + 8 * kPerWord <= m_width; x += 8 * kPerWord) {
+            const uint8_t* lp = l + x * sizeof(Word);
+            const uint8_t* rp = r + x * sizeof(Word);
+            const uint64_t a = both(lp, rp) | both(lp + 8, rp + 8) | both(lp + 16, rp + 16) |
+                               both(lp + 24, rp + 24);
+            const uint64_t b = both(lp + 32, rp + 32) | both(lp + 40, rp + 40) |
+                               both(lp + 48, rp + 48) | both(lp + 56, rp + 56);
+            if ((a | b) & W::kTop) return true;
+        }
+        for (; x + kPerWord <= m_width; x += kPerWord)
+            if (both(l + x * sizeof(Word), r + x * sizeof(Word)) & W::kTop) return true;
+#endif
+        for (; x < m_width; ++x)
+            if (Depth::Opaque(l + x * sizeof(Word), m_leftKey) &&
+                Depth::Opaque(r + x * sizeof(Word), m_rightKey))
+                return true;
+        return false;
+    }
+
+    typename Depth::Key LeftKey() const { return m_leftKey; }
+    typename Depth::Key RightKey() const { return m_rightKey; }
+
+private:
+#if VEXLET_SSE2
+    // All ones in the lanes where either side holds its key: no hit there.
+    __m128i Clear(const uint8_t* lp, const uint8_t* rp) const {
+        return _mm_or_si128(Lanes<Word>::Eq(Load(lp), m_leftKeys),
+                            Lanes<Word>::Eq(Load(rp), m_rightKeys));
+    }
+    __m128i m_leftKeys, m_rightKeys;
+#else
+    uint64_t m_leftWord, m_rightWord;
+#endif
+    uint32_t m_width;
+    Word m_leftKey, m_rightKey;
+};
+
+// Rows of 24-bit pixels, compared with the whole 32-bit key: a key that does not fit in 24 bits
+// equals no pixel.
+class RowScan24 {
+public:
+    using Depth = Packed24;
+    RowScan24(uint32_t width, uint32_t leftKey, uint32_t rightKey)
+        : m_width(width), m_leftKey(leftKey), m_rightKey(rightKey) {
+#if VEXLET_SSE2
+        Pattern(leftKey, m_leftPattern);
+        Pattern(rightKey, m_rightPattern);
+        // Decided here, once: a key beyond 24 bits masks every match away.
+        m_leftMatches = leftKey > 0xffffff ? 0 : ~uint64_t{0};
+        m_rightMatches = rightKey > 0xffffff ? 0 : ~uint64_t{0};
+#endif
+    }
+
+    bool Hit(const uint8_t* l, const uint8_t* r) const {
+        uint32_t x = 0;
+#if VEXLET_SSE2
+        // Sixteen pixels fill three vectors exactly. Each byte is compared with the key's byte
+        // at its place; in the 48-bit masks of equal bytes, a pixel is transparent where the bit
+        // of its first byte and the next two are all set.
+        constexpr uint64_t kPixelStarts = 0x249249249249ull;
+        for (; x + 16 <= m_width; x += 16) {
+            const uint64_t tl = Transparent(l + 3 * x, m_leftPattern) & m_leftMatches;
+            const uint64_t tr = Transparent(r + 3 * x, m_rightPattern) & m_rightMatches;
+            if (~(tl | tr) & kPixelStarts) return true;
+        }
+#endif
+        for (; x < m_width; ++x)
+            if (Read24(l + 3 * x) != m_leftKey && Read24(r + 3 * x) != m_rightKey) return true;
+        return false;
+    }
+
+    uint32_t LeftKey() const { return m_leftKey; }
+    uint32_t RightKey() const { return m_rightKey; }
+
+private:
+#if VEXLET_SSE2
+    static void Pattern(uint32_t key, __m128i out[3]) {
+        alignas(16) uint8_t bytes[48];
+        for (int i = 0; i < 48; i += 3) Key24Bytes(key, bytes + i);
+        for (int i = 0; i < 3; ++i)
+            out[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes) + i);
+    }
+
+    // Bits set at the first byte of each of the 16 pixels whose bytes equal the key's.
+    static uint64_t Transparent(const uint8_t* p, const __m128i pattern[3]) {
+        auto same = [&](int i) {
+            return static_cast<uint64_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(Load(p + 16 * i), pattern[i])));
+        };
+        const uint64_t eq = same(0) | same(1) << 16 | same(2) << 32;
+        return eq & eq >> 1 & eq >> 2;
+    }
+
+    __m128i m_leftPattern[3], m_rightPattern[3];
+    uint64_t m_leftMatches, m_rightMatches;
+#endif
+    uint32_t m_width;
+    uint32_t m_leftKey, m_rightKey;
+};
+
+// The three questions, each with one row loop; rows with no hit at all are passed over by the
+// row scan, so only rows that hold a hit are looked at pixel by pixel.
+template <typename Rows>
+bool ScanAny(const Pixels& o, const Rows& rows) {
+    const uint8_t* l = o.left;
+    const uint8_t* r = o.right;
+    for (uint32_t y = 0; y < o.height; ++y, l += o.leftPitch, r += o.rightPitch)
+        if (rows.Hit(l, r)) return true;
+    return false;
+}
+
+template <typename Rows>
+bool ScanFirst(const Pixels& o, const Rows& rows, Spot* where) {
+    using Depth = typename Rows::Depth;
+    const uint8_t* l = o.left;
+    const uint8_t* r = o.right;
+    for (uint32_t y = 0; y < o.height; ++y, l += o.leftPitch, r += o.rightPitch) {
+        if (!rows.Hit(l, r)) continue;
+        for (uint32_t x = 0; x < o.width; ++x)
+            if (Depth::Opaque(l + x * Depth::kBytes, rows.LeftKey()) &&
+                Depth::Opaque(r + x * Depth::kBytes, rows.RightKey())) {
+                if (where) *where = {x, y};
+                return true;
+            }
+    }
+    return false;
+}
+
+template <typename Rows>
+uint64_t ScanCount(const Pixels& o, const Rows& rows) {
+    using Depth = typename Rows::Depth;
+    uint64_t n = 0;
+    const uint8_t* l = o.left;
+    const uint8_t* r = o.right;
+    for (uint32_t y = 0; y < o.height; ++y, l += o.leftPitch, r += o.rightPitch) {
+        if (!rows.Hit(l, r)) continue;
+        for (uint32_t x = 0; x < o.width; ++x)
+            n += Depth::Opaque(l + x * Depth::kBytes, rows.LeftKey()) &&
+                 Depth::Opaque(r + x * Depth::kBytes, rows.RightKey());
+    }
+    return n;
+}
+
+// Calls ask with the row scan of the depth, decided here once.
+template <typename Result, typename Ask>
+Result WithRows(int bitsPerPixel, const Pixels& o, Ask ask) {
+    switch (bitsPerPixel) {
+    case 8: return ask(RowScan<uint8_t>(o.width, o.leftKey, o.rightKey));
+    case 15:
+    case 16: return ask(RowScan<uint16_t>(o.width, o.leftKey, o.rightKey));
+    case 24: return ask(RowScan24(o.width, o.leftKey, o.rightKey));
+    case 32: return ask(RowScan<uint32_t>(o.width, o.leftKey, o.rightKey));
+    default: return Result();
+    }
+}
+
+// ---- Building masks ----
+
+// Bits 0 .. n-1 (n at most 64): the opacity of n pixels from p.
+template <typename Depth>
+uint64_t PixelBits(const uint8_t* p, uint32_t n, typename Depth::Key key) {
+    uint64_t bits = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        bits |= uint64_t{Depth::Opaque(p + i * Depth::kBytes, key)} << i;
+    return bits;
+}
+
+#if VEXLET_SSE2
+// Sixteen pixels at a time: one vector comparison per vector of pixels, the equal lanes gathered
+// into 16 bits, and those bits inverted.
+template <typename Word>
+uint32_t Equal16(const uint8_t* p, __m128i keys);
+template <>
+uint32_t Equal16<uint8_t>(const uint8_t* p, __m128i keys) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(Load(p), keys));
+}
+template <>
+uint32_t Equal16<uint16_t>(const uint8_t* p, __m128i keys) {
+    const __m128i a = _mm_cmpeq_epi16(Load(p), keys);
+    const __m128i b = _mm_cmpeq_epi16(Load(p + 16), keys);
+    return _mm_movemask_epi8(_mm_packs_epi16(a, b));
+}
+template <>
+uint32_t Equal16<uint32_t>(const uint8_t* p, __m128i keys) {
+    uint32_t m = 0;
+    for (int i = 0; i < 4; ++i)
+        m |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(Load(p + 16 * i), keys))))
+             << (4 * i);
+    return m;
+}
+#endif
+
+template <typename Word>
+uint64_t RowBits(const uint8_t* p, uint32_t n, Word key) {
+    uint64_t bits = 0;
+    uint32_t i = 0;
+#if VEXLET_SSE2
+    const __m128i keys = Lanes<Word>::Splat(key);
+    for (; i + 16 <= n; i += 16)
+        bits |= uint64_t{~Equal16<Word>(p + i * sizeof(Word), keys) & 0xffffu} << i;
+#endif
+    if (i < n) bits |= PixelBits<Plain<Word>>(p + i * sizeof(Word), n - i, key) << i;
+    return bits;
+}
+
+uint64_t RowBits(const uint8_t* p, uint32_t n, uint32_t key, Packed24) {
+    return PixelBits<Packed24>(p, n, key);
+}
+
+template <typename Depth, typename Bits>
+void Fill(uint64_t* bits, const uint8_t* pixels, long pitch, uint32_t w, uint32_t h, uint32_t key,
+          Bits rowBits) {
+    const uint32_t strips = (w + 63) / 64;
+    const typename Depth::Key k = Depth::KeyOf(key);
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* row = pixels + static_cast<long>(y) * pitch;
+        for (uint32_t s = 0; s < strips; ++s) {
+            const uint32_t n = std::min<uint32_t>(64, w - 64 * s);
+            bits[(s + 1) * static_cast<size_t>(h) + y] =
+                rowBits(row + 64 * s * Depth::kBytes, n, k);
+        }
+    }
+}
+
+// ---- Comparing masks ----
+
+// One left strip of the overlap and the right mask's bits lined up with it: the right bits of a
+// left column c are those of the right column c + (rightX - leftX), taken from two neighbouring
+// strips at a shift that is the same for every row.
+struct StripPair {
+    const uint64_t* l;
+    const uint64_t* r0;
+    const uint64_t* r1;
+    unsigned shift;        // 0 .. 63
+    uint64_t columns;      // the bits of this strip that lie inside the overlap
+    uint32_t firstColumn;  // the overlap's column of bit 0
+};
+
+inline uint64_t Both(const StripPair& p, uint32_t y) {
+    // (r1 << 1) << (63 - shift) is r1 << (64 - shift), and 0 for a shift of 0.
+    return p.l[y] & (p.r0[y] >> p.shift | (p.r1[y] << 1) << (63 - p.shift)) & p.columns;
+}
+
+// Whether rows y .. y + n - 1 of the strip hold a pixel opaque in both. Shifted or not is decided
+// once per strip: lined-up masks, the common case of frames at the same column in their strips,
+// need no second word and no shifts.
+template <bool Shifted>
+bool AnyInRowsOf(const StripPair& p, uint32_t y, uint32_t n) {
+    uint32_t i = 0;
+#if VEXLET_SSE2
+    const uint64_t* l = p.l + y;
+    const uint64_t* r0 = p.r0 + y;
+    const uint64_t* r1 = p.r1 + y;
+    const __m128i right = _mm_cvtsi32_si128(static_cast<int>(p.shift));
+    const __m128i left = _mm_cvtsi32_si128(static_cast<int>(64 - p.shift));
+    auto rightBits = [&](uint32_t at) {
+        if (!Shifted) return Load(r0 + at);
+        return _mm_or_si128(_mm_srl_epi64(Load(r0 + at), right),
+                            _mm_sll_epi64(Load(r1 + at), left));
+    };
+    __m128i v0 = _mm_setzero_si128(), v1 = v0;
+    for (; i + 4 <= n; i += 4) {
+        v0 = _mm_or_si128(v0, _mm_and_si128(Load(l + i), rightBits(i)));
+        v1 = _mm_or_si128(v1, _mm_and_si128(Load(l + i + 2), rightBits(i + 2)));
+    }
+    if (i + 2 <= n) {
+        v0 = _mm_or_si128(v0, _mm_and_si128(Load(l + i), rightBits(i)));
+        i += 2;
+    }
+    const __m128i acc =
+        _mm_and_si128(_mm_or_si128(v0, v1), _mm_set1_epi64x(static_cast<long long>(p.columns)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128())) != 0xffff) return true;
+#endif
+    uint64_t acc0 = 0, acc1 = 0;
+    for (; i + 2 <= n; i += 2) {
+        acc0 |= Both(p, y + i);
+        acc1 |= Both(p, y + i + 1);
+    }
+    if (i < n) acc0 |= Both(p, y + i);
+    return (acc0 | acc1) != 0;
+}
+
+bool AnyInRows(const StripPair& p, uint32_t y, uint32_t n) {
+    return p.shift ? AnyInRowsOf<true>(p, y, n) : AnyInRowsOf<false>(p, y, n);
+}
+
+uint32_t FirstStrip(const Masks& o) { return o.leftX / 64; }
+uint32_t LastStrip(const Masks& o) { return (o.leftX + o.width - 1) / 64; }
+
+// The overlap's left strip k (from o.leftX / 64 to (o.leftX + o.width - 1) / 64).
+StripPair StripAt(const Masks& o, uint32_t k) {
+    const int64_t start = int64_t{64} * k + (int64_t{o.rightX} - int64_t{o.leftX});
+    const int64_t q = start >= 0 ? start / 64 : -1;  // from -63 up: -1 is the zero strip
+    StripPair p;
+    p.l = o.left->Strip(k) + o.leftY;
+    p.r0 = o.right->Strip(static_cast<long>(q)) + o.rightY;
+    p.r1 = o.right->Strip(static_cast<long>(q + 1)) + o.rightY;
+    p.shift = static_cast<unsigned>(start - 64 * q);
+    // The overlap's columns in this strip: from its first in the first strip, to its last in the
+    // last.
+    const uint32_t lo = k == FirstStrip(o) ? o.leftX % 64 : 0;
+    const uint32_t hi = k == LastStrip(o) ? (o.leftX + o.width - 1) % 64 + 1 : 64;
+    p.columns = (~uint64_t{0} >> (64 - hi)) & (~uint64_t{0} << lo);
+    p.firstColumn = 64 * k - o.leftX;  // wraps for the first strip; only added to bit numbers
+    return p;
+}
+
+// Calls visit with each left strip of the overlap, left to right, until it returns true.
+template <typename Visit>
+bool ForEachStrip(const Masks& o, Visit visit) {
+    for (uint32_t k = FirstStrip(o); k <= LastStrip(o); ++k)
+        if (visit(StripAt(o, k))) return true;
+    return false;
+}
+
+// Rows are taken in blocks: small enough that a hit near the top ends the work early, large
+// enough that the loop runs at the speed of the loads.
+constexpr uint32_t kFirstBlock = 4;
+constexpr uint32_t kBlock = 64;
+
+int LowestBit(uint64_t v) { return __builtin_ctzll(v); }
+
+// Both sides of the count: the population count instruction where the processor has one.
+inline uint64_t PlainPopCount(uint64_t v) {
+    v = v - (v >> 1 & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + (v >> 2 & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return v * 0x0101010101010101ull >> 56;
+}
+
+// One loop for both: the population count instruction where the processor has one, a plain
+// count elsewhere.
+#define VEXLET_COUNT_LOOP(popcount)                                        \
+    uint64_t n = 0;                                                        \
+    for (uint32_t k = FirstStrip(o); k <= LastStrip(o); ++k) {             \
+        const StripPair p = StripAt(o, k);                                 \
+        for (uint32_t y = 0; y < o.height; ++y) n += popcount(Both(p, y)); \
+    }                                                                      \
+    return n
+
+uint64_t CountPlain(const Masks& o) { VEXLET_COUNT_LOOP(PlainPopCount); }
+
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VEXLET_PORTABLE) && \
+    (defined(__GNUC__) || defined(__clang__))
+#define VEXLET_POPCNT_DISPATCH 1
+__attribute__((target("popcnt"))) uint64_t CountPopcnt(const Masks& o) {
+    VEXLET_COUNT_LOOP(__builtin_popcountll);
+}
+#endif
+
+uint32_t BytesOf(int bitsPerPixel) {
+    switch (bitsPerPixel) {
+    case 8: return 1;
+    case 15:
+    case 16: return 2;
+    case 24: return 3;
+    case 32: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+bool AnyOpaqueInBoth(int bitsPerPixel, const Pixels& o) {
+    return WithRows<bool>(bitsPerPixel, o, [&](const auto& rows) { return ScanAny(o, rows); });
+}
+
+bool FirstOpaqueInBoth(int bitsPerPixel, const Pixels& o, Spot* where) {
+    return WithRows<bool>(bitsPerPixel, o,
+                          [&](const auto& rows) { return ScanFirst(o, rows, where); });
+}
+
+uint64_t CountOpaqueInBoth(int bitsPerPixel, const Pixels& o) {
+    return WithRows<uint64_t>(bitsPerPixel, o,
+                              [&](const auto& rows) { return ScanCount(o, rows); });
+}
+
+bool Mask::Build(int bitsPerPixel, const uint8_t* pixels, long pitch, uint32_t width,
+                 uint32_t height, uint32_t key) {
+    if (!pixels || width == 0 || height == 0 || BytesOf(bitsPerPixel) == 0) return false;
+    // Two zero strips beside the real ones, so that a shifted read never needs a bounds check.
+    const size_t strips = (size_t{width} + 63) / 64 + 2;
+    if (strips > SIZE_MAX / sizeof(uint64_t) / height) return false;
+    std::unique_ptr<uint64_t[]> bits(new (std::nothrow) uint64_t[strips * height]());
+    if (!bits) return false;
+    uint64_t* b = bits.get();
+    switch (bitsPerPixel) {
+    case 8: Fill<Plain<uint8_t>>(b, pixels, pitch, width, height, key, RowBits<uint8_t>); break;
+    case 15:
+    case 16: Fill<Plain<uint16_t>>(b, pixels, pitch, width, height, key, RowBits<uint16_t>); break;
+    case 24:
+        Fill<Packed24>(
+            b, pixels, pitch, width, height, key,
+            [](const uint8_t* p, uint32_t n, uint32_t k) { return RowBits(p, n, k, Packed24()); });
+        break;
+    default: Fill<Plain<uint32_t>>(b, pixels, pitch, width, height, key, RowBits<uint32_t>); break;
+    }
+    m_bits = std::move(bits);
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+void Mask::Clear() {
+    m_bits.reset();
+    m_width = m_height = 0;
+}
+
+bool AnyOpaqueInBoth(const Masks& o) {
+    if (o.width == 0 || o.height == 0) return false;
+    return ForEachStrip(o, [&](const StripPair& p) {
+        uint32_t y = 0;
+        for (uint32_t n = kFirstBlock; y < o.height; y += n, n = kBlock)
+            if (AnyInRows(p, y, std::min(n, o.height - y))) return true;
+        return false;
+    });
+}
+
+bool FirstOpaqueInBoth(const Masks& o, Spot* where) {
+    if (o.width == 0 || o.height == 0) return false;
+    uint32_t y = 0;
+    for (uint32_t n = kFirstBlock; y < o.height; y += n, n = kBlock) {
+        n = std::min(n, o.height - y);
+        // The block holds a hit in some strip: its first row with one, leftmost strip first.
+        const bool inBlock =
+            ForEachStrip(o, [&](const StripPair& p) { return AnyInRows(p, y, n); });
+        if (!inBlock) continue;
+        for (uint32_t row = y; row < y + n; ++row) {
+            bool found = false;
+            ForEachStrip(o, [&](const StripPair& p) {
+                const uint64_t w = Both(p, row);
+                if (w == 0) return false;
+                if (where) *where = {p.firstColumn + static_cast<uint32_t>(LowestBit(w)), row};
+                return found = true;
+            });
+            if (found) return true;
+        }
+    }
+    return false;
+}
+
+uint64_t CountOpaqueInBoth(const Masks& o) {
+    if (o.width == 0 || o.height == 0) return 0;
+#if VEXLET_POPCNT_DISPATCH
+    if (__builtin_cpu_supports("popcnt")) return CountPopcnt(o);
+#endif
+    return CountPlain(o);
+}
+
+}  // namespace vexlet_overlap
