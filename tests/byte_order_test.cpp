@@ -34,9 +34,10 @@ TEST(ByteOrder, KeyFromTheTopLeftIsTheValueSdlMaps) {
     EXPECT_EQ(v.m_Surface->format->colorkey, key);
 }
 
+// Keyed by the colour, as SDL maps it, so that the key's value and the pixels' bytes must agree.
 TEST(ByteOrder, ShadowKeepsTheKeyAndCastsTheGrey) {
     SheetSprite v(Sheet(8, 8, 2, 2, 3), 8, 8);
-    v.SetColorKey();
+    v.SetColorKey(0x10, 0x20, 0x30);
     ASSERT_EQ(v.InitShadow(1, 1, 0x60, 128), SDL_TRUE);
     SDL_Surface* grey = MakeSurface(1, 1, 24);
     SDL_FillRect(grey, nullptr, v.m_ShadowValue);  // the grey as SDL writes it
@@ -85,8 +86,8 @@ TEST(ByteOrder, DrawKeysOutTheKeyAndShadowsOnlyTheSquare) {
 TEST(ByteOrder, PixelTestsSeeOnlyTheSquares) {
     SheetSprite a(Sheet(8, 8, 1, 1, 3), 8, 8);
     SheetSprite b(Sheet(8, 8, 4, 4, 3), 8, 8);
-    a.SetColorKey();
-    b.SetColorKey();
+    a.SetColorKey(0x10, 0x20, 0x30);
+    b.SetColorKey(0x10, 0x20, 0x30);
     for (bool masks : {false, true}) {
         SCOPED_TRACE(masks ? "masks" : "scan");
         if (masks) {

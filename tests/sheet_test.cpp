@@ -17,12 +17,18 @@ protected:
     void SetUp() override {
         sheet_ = SDL_LoadBMP(VEXLET_CAR_SHEET);
         ASSERT_NE(sheet_, nullptr) << SDL_GetError();
-        key_ = GetPixel(sheet_, 0, 0);
+        key_ = Colour(0, 0);
     }
     void TearDown() override { SDL_FreeSurface(sheet_); }
 
+    // As 0xRRGGBB, whatever order the loaded pixels keep their bytes in.
+    Uint32 Colour(int x, int y) const {
+        Uint8 r, g, b;
+        SDL_GetRGB(GetPixel(sheet_, x, y), sheet_->format, &r, &g, &b);
+        return Uint32(r) << 16 | g << 8 | b;
+    }
     Uint32 At(int frame, int x, int y) const {
-        return GetPixel(sheet_, frame % 6 * 32 + x, frame / 6 * 32 + y);
+        return Colour(frame % 6 * 32 + x, frame / 6 * 32 + y);
     }
     static Uint16 To565(Uint32 rgb) {
         return Uint16(((rgb >> 19 & 0x1f) << 11) | ((rgb >> 10 & 0x3f) << 5) | (rgb >> 3 & 0x1f));
@@ -42,7 +48,7 @@ TEST_F(CarSheet, EdgesAreHardAndNoColourBecomesTheKey) {
     std::set<Uint32> colours;
     for (int y = 0; y < sheet_->h; ++y)
         for (int x = 0; x < sheet_->w; ++x) {
-            const Uint32 c = GetPixel(sheet_, x, y);
+            const Uint32 c = Colour(x, y);
             colours.insert(c);
             if (c != key_) {
                 ASSERT_NE(To565(c), To565(key_)) << x << "," << y;

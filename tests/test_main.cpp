@@ -8,6 +8,12 @@
 #include "scratch.h"
 #include "surfaces.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// A sheet that claims absurd dimensions makes SDL (and a mask of it) ask for gigabytes: let that
+// fail as malloc does, with a null pointer, instead of ending the test.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 namespace testing_sdl {
 
 namespace {

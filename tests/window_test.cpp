@@ -312,8 +312,11 @@ TEST_F(Window, ArrowsDriveAt200PixelsPerSecondThroughTheirThreeFrames) {
     for (const auto& a : arrows) {
         SCOPED_TRACE(a.key);
         const Car before = Where();
+        // The key goes down while the keydown command runs and up while the keyup command runs:
+        // the distance is checked against the shortest and the longest hold that allows.
         const auto t0 = Clock::now();
         Xdo(std::string("keydown ") + a.key);
+        const double pressing = SecondsSince(t0);
         std::set<int> seen;
         for (int i = 0; i < 30 && seen.size() < 3; ++i) {
             const Car c = Where();
@@ -322,14 +325,16 @@ TEST_F(Window, ArrowsDriveAt200PixelsPerSecondThroughTheirThreeFrames) {
             seen.insert(c.frame);
         }
         Sleep(100);
+        const double beforeRelease = SecondsSince(t0);
         Xdo(std::string("keyup ") + a.key);
-        const double held = SecondsSince(t0);
+        const double longest = SecondsSince(t0), shortest = beforeRelease - pressing;
         EXPECT_EQ(seen.size(), 3u) << "the heading's three frames did not all show";
         const Car after = Where();
         const int moved = (after.x - before.x) * a.dx + (after.y - before.y) * a.dy;
         EXPECT_EQ((after.x - before.x) * a.dy, 0);
         EXPECT_EQ((after.y - before.y) * a.dx, 0);
-        EXPECT_NEAR(moved / held, 200.0, 30.0) << moved << " px in " << held << " s";
+        EXPECT_GE(moved, 170.0 * shortest) << moved << " px in " << shortest << " s at least";
+        EXPECT_LE(moved, 230.0 * longest) << moved << " px in " << longest << " s at most";
     }
 }
 

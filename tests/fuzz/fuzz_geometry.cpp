@@ -87,10 +87,16 @@ bool Opaque(const Vexlet& s, long cx, long cy, long fx, long fy) {
     return v != key;  // 24 and 32 bits: the whole key
 }
 
-bool BruteForce(const Vexlet& a, const Vexlet& b) {
+// The pixels opaque in both: how many, and the first, topmost then leftmost.
+struct Meeting {
+    long long count = 0, x = 0, y = 0;
+};
+
+Meeting BruteForce(const Vexlet& a, const Vexlet& b) {
+    Meeting m;
     long acx, acy, bcx, bcy;
-    if (!Cell(a, &acx, &acy) || !Cell(b, &bcx, &bcy)) return false;
-    if (a.m_Surface->format->BitsPerPixel != b.m_Surface->format->BitsPerPixel) return false;
+    if (!Cell(a, &acx, &acy) || !Cell(b, &bcx, &bcy)) return m;
+    if (a.m_Surface->format->BitsPerPixel != b.m_Surface->format->BitsPerPixel) return m;
     const long long ax = Trunc(a.m_PosX), ay = Trunc(a.m_PosY), bx = Trunc(b.m_PosX),
                     by = Trunc(b.m_PosY);
     const long long x0 = std::max(ax, bx),
@@ -99,9 +105,10 @@ bool BruteForce(const Vexlet& a, const Vexlet& b) {
                     y1 = std::min(Plus(ay, a.m_BlockHeight), Plus(by, b.m_BlockHeight));
     for (long long y = y0; y < y1; ++y)
         for (long long x = x0; x < x1; ++x)
-            if (Opaque(a, acx, acy, x - ax, y - ay) && Opaque(b, bcx, bcy, x - bx, y - by))
-                return true;
-    return false;
+            if (Opaque(a, acx, acy, x - ax, y - ay) && Opaque(b, bcx, bcy, x - bx, y - by) &&
+                m.count++ == 0)
+                m.x = x, m.y = y;
+    return m;
 }
 
 }  // namespace
@@ -128,8 +135,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     b.SetPos(in.Float(), in.Float());
     if (in.Byte() % 4 == 0) a.m_PixelWidth = in.Small(0, 96);
 
-    const SDL_bool expected = BruteForce(a, b) ? SDL_TRUE : SDL_FALSE;
-    if (a.SpriteHitPixel(&b) != expected || b.SpriteHitPixel(&a) != expected) abort();
+    const Meeting meeting = BruteForce(a, b);
+    const SDL_bool expected = meeting.count ? SDL_TRUE : SDL_FALSE;
+    // The same answers from the scan and from masks on either side or both.
+    const int masks = in.Byte() % 4;
+    if (masks & 1) a.BuildMask();
+    if (masks & 2) b.BuildMask();
+    for (Vexlet* one : {static_cast<Vexlet*>(&a), &b}) {
+        Vexlet* two = one == &a ? &b : static_cast<Vexlet*>(&a);
+        if (one->SpriteHitPixel(two) != expected) abort();
+        if (one->SpriteHitArea(two) != meeting.count) abort();
+        POINT p = {-1, -1};
+        if (one->SpriteHitPoint(two, &p) != expected) abort();
+        if (expected ? p.x != meeting.x || p.y != meeting.y : p.x != -1 || p.y != -1) abort();
+    }
     if (a.SpriteHit(&b) != b.SpriteHit(&a)) abort();
     if (expected && !a.SpriteHit(&b)) abort();
     if (a.SpriteHit(&a) || a.SpriteHitPixel(&a)) abort();
