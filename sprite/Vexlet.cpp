@@ -312,7 +312,11 @@ struct Contact {
     int64_t worldX, worldY;
 };
 
-bool FindContact(const Vexlet* a, const Vexlet* b, Contact* c) {
+// Inlined into each pixel test: for small frames the geometry costs more than the masks' test.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool FindContact(const Vexlet* a, const Vexlet* b, Contact* c) {
     if (!b || b == a) return false;
     const Box ra = FrameRect(*a), rb = FrameRect(*b);
     if (RectsApart(ra, rb)) return false;

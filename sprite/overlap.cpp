@@ -416,36 +416,57 @@ bool AnyInRowsOf(const StripPair& p, uint32_t y, uint32_t n) {
     return (acc0 | acc1) != 0;
 }
 
-bool AnyInRows(const StripPair& p, uint32_t y, uint32_t n) {
+inline bool AnyInRows(const StripPair& p, uint32_t y, uint32_t n) {
     return p.shift ? AnyInRowsOf<true>(p, y, n) : AnyInRowsOf<false>(p, y, n);
 }
 
-uint32_t FirstStrip(const Masks& o) { return o.leftX / 64; }
-uint32_t LastStrip(const Masks& o) { return (o.leftX + o.width - 1) / 64; }
+// The left strips of the overlap, left to right. The right bits of a left column c are those of
+// right column c + (rightX - leftX): for every strip the same shift, from two right strips that
+// move on one strip at a time.
+class StripWalk {
+public:
+    explicit StripWalk(const Masks& o)
+        : m_k(o.leftX / 64),
+          m_first(m_k),
+          m_last((o.leftX + o.width - 1) / 64),
+          m_leftX(o.leftX),
+          m_leftHeight(o.left->Height()),
+          m_rightHeight(o.right->Height()),
+          m_lo(~uint64_t{0} << (o.leftX % 64)),
+          m_hi(~uint64_t{0} >> (63 - (o.leftX + o.width - 1) % 64)) {
+        const int64_t start = int64_t{64} * m_k + int64_t{o.rightX} - int64_t{o.leftX};  // >= -63
+        const int64_t q = start >= 0 ? start / 64 : -1;  // -1 is the zero strip before the first
+        m_p.l = o.left->Strip(m_k) + o.leftY;
+        m_p.r0 = o.right->Strip(static_cast<long>(q)) + o.rightY;
+        m_p.shift = static_cast<unsigned>(start - 64 * q);
+        Fill();
+    }
+    bool Done() const { return m_k > m_last; }
+    const StripPair& Strip() const { return m_p; }
+    void Next() {
+        ++m_k;
+        m_p.l += m_leftHeight;
+        m_p.r0 += m_rightHeight;
+        Fill();
+    }
 
-// The overlap's left strip k (from o.leftX / 64 to (o.leftX + o.width - 1) / 64).
-StripPair StripAt(const Masks& o, uint32_t k) {
-    const int64_t start = int64_t{64} * k + (int64_t{o.rightX} - int64_t{o.leftX});
-    const int64_t q = start >= 0 ? start / 64 : -1;  // from -63 up: -1 is the zero strip
-    StripPair p;
-    p.l = o.left->Strip(k) + o.leftY;
-    p.r0 = o.right->Strip(static_cast<long>(q)) + o.rightY;
-    p.r1 = o.right->Strip(static_cast<long>(q + 1)) + o.rightY;
-    p.shift = static_cast<unsigned>(start - 64 * q);
-    // The overlap's columns in this strip: from its first in the first strip, to its last in the
-    // last.
-    const uint32_t lo = k == FirstStrip(o) ? o.leftX % 64 : 0;
-    const uint32_t hi = k == LastStrip(o) ? (o.leftX + o.width - 1) % 64 + 1 : 64;
-    p.columns = (~uint64_t{0} >> (64 - hi)) & (~uint64_t{0} << lo);
-    p.firstColumn = 64 * k - o.leftX;  // wraps for the first strip; only added to bit numbers
-    return p;
-}
+private:
+    void Fill() {
+        m_p.r1 = m_p.r0 + m_rightHeight;
+        m_p.columns = (m_k == m_first ? m_lo : ~uint64_t{0}) & (m_k == m_last ? m_hi : ~uint64_t{0});
+        m_p.firstColumn = 64 * m_k - m_leftX;  // wraps for the first strip; only added to bits
+    }
+    uint32_t m_k, m_first, m_last, m_leftX;
+    size_t m_leftHeight, m_rightHeight;
+    uint64_t m_lo, m_hi;
+    StripPair m_p;
+};
 
-// Calls visit with each left strip of the overlap, left to right, until it returns true.
+// Calls visit with each strip of the overlap, left to right, until it returns true.
 template <typename Visit>
 bool ForEachStrip(const Masks& o, Visit visit) {
-    for (uint32_t k = FirstStrip(o); k <= LastStrip(o); ++k)
-        if (visit(StripAt(o, k))) return true;
+    for (StripWalk w(o); !w.Done(); w.Next())
+        if (visit(w.Strip())) return true;
     return false;
 }
 
@@ -466,12 +487,10 @@ inline uint64_t PlainPopCount(uint64_t v) {
 
 // One loop for both: the population count instruction where the processor has one, a plain
 // count elsewhere.
-#define VEXLET_COUNT_LOOP(popcount)                                        \
-    uint64_t n = 0;                                                        \
-    for (uint32_t k = FirstStrip(o); k <= LastStrip(o); ++k) {             \
-        const StripPair p = StripAt(o, k);                                 \
-        for (uint32_t y = 0; y < o.height; ++y) n += popcount(Both(p, y)); \
-    }                                                                      \
+#define VEXLET_COUNT_LOOP(popcount)                                             \
+    uint64_t n = 0;                                                             \
+    for (StripWalk w(o); !w.Done(); w.Next())                                   \
+        for (uint32_t y = 0; y < o.height; ++y) n += popcount(Both(w.Strip(), y)); \
     return n
 
 uint64_t CountPlain(const Masks& o) { VEXLET_COUNT_LOOP(PlainPopCount); }
@@ -545,9 +564,10 @@ void Mask::Clear() {
 bool AnyOpaqueInBoth(const Masks& o) {
     if (o.width == 0 || o.height == 0) return false;
     return ForEachStrip(o, [&](const StripPair& p) {
-        uint32_t y = 0;
-        for (uint32_t n = kFirstBlock; y < o.height; y += n, n = kBlock)
-            if (AnyInRows(p, y, std::min(n, o.height - y))) return true;
+        // The first row alone, then blocks: a hit at the top costs one word.
+        if (Both(p, 0)) return true;
+        for (uint32_t y = 1; y < o.height; y += kBlock)
+            if (AnyInRows(p, y, std::min(kBlock, o.height - y))) return true;
         return false;
     });
 }
