@@ -7,14 +7,19 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <random>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "Vexlet.h"
+#include "VexletGroup.h"
 #include "overlap.h"
 #include "surfaces.h"
 
@@ -303,6 +308,80 @@ void BM_TwoBlits(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TwoBlits);
+
+// ---- Many sprites: a group against the double loop over all pairs ----
+
+// n sprites of 32 x 32 (a disc on a keyed 16-bit sheet, with a mask) at random places in a square
+// world sized so that about 1 % of them touch another: 65 x 65 places of one sprite touch another
+// at a given place, so each sprite is given 65 * 65 / 0.01 square pixels.
+struct Crowd {
+    std::unique_ptr<SheetSprite> sheet;
+    std::vector<std::unique_ptr<Vexlet>> sprites;
+    VexletGroup group;
+    Crowd(int n, unsigned seed) {
+        SDL_Surface* s = MakeSurface(32, 32, 16);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                PutPixel(s, x, y,
+                         (x - 16) * (x - 16) + (y - 16) * (y - 16) < 200 ? 0x1234 : 0xf81f);
+        s->format->colorkey = 0xf81f;
+        sheet = std::make_unique<SheetSprite>(s, 32, 32);
+        sheet->BuildMask();
+        std::mt19937 rng(seed);
+        const double side = std::sqrt(n * 65.0 * 65.0 / 0.01);
+        std::uniform_real_distribution<float> at(0.0f, static_cast<float>(side));
+        for (int i = 0; i < n; ++i) {
+            sprites.push_back(std::make_unique<Vexlet>(sheet.get()));
+            sprites.back()->SetPos(at(rng), at(rng));
+            group.Add(sprites.back().get());
+        }
+    }
+};
+
+void BM_GroupHits(benchmark::State& state) {
+    Crowd c(static_cast<int>(state.range(0)), 1);
+    std::vector<std::pair<Vexlet*, Vexlet*>> pairs;
+    c.group.Hits(pairs);
+    for (auto _ : state) benchmark::DoNotOptimize(c.group.Hits(pairs));
+    state.counters["pairs"] = static_cast<double>(pairs.size());
+}
+
+void BM_GroupHitsPixel(benchmark::State& state) {
+    Crowd c(static_cast<int>(state.range(0)), 1);
+    std::vector<std::pair<Vexlet*, Vexlet*>> pairs;
+    c.group.Hits(pairs, SDL_TRUE);
+    for (auto _ : state) benchmark::DoNotOptimize(c.group.Hits(pairs, SDL_TRUE));
+}
+
+void BM_AllPairs(benchmark::State& state) {
+    Crowd c(static_cast<int>(state.range(0)), 1);
+    std::vector<std::pair<Vexlet*, Vexlet*>> pairs;
+    for (auto _ : state) {
+        pairs.clear();
+        const size_t n = c.sprites.size();
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j)
+                if (c.sprites[i]->SpriteHit(c.sprites[j].get()))
+                    pairs.emplace_back(c.sprites[i].get(), c.sprites[j].get());
+        benchmark::DoNotOptimize(pairs.data());
+    }
+}
+
+// 1000 bullets against 100 enemies, in one world.
+void BM_GroupBulletsEnemies(benchmark::State& state) {
+    Crowd bullets(1000, 2);
+    Crowd enemies(100, 3);
+    const float scale = static_cast<float>(std::sqrt(1000.0 / 100.0));
+    for (auto& e : enemies.sprites) e->SetPos(e->m_PosX * scale, e->m_PosY * scale);
+    std::vector<std::pair<Vexlet*, Vexlet*>> pairs;
+    bullets.group.Hits(enemies.group, pairs);
+    for (auto _ : state) benchmark::DoNotOptimize(bullets.group.Hits(enemies.group, pairs));
+}
+
+BENCHMARK(BM_GroupHits)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_GroupHitsPixel)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_AllPairs)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_GroupBulletsEnemies);
 
 }  // namespace
 

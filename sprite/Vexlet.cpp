@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "VexletGroup.h"
 #include "overlap.h"
 
 // A sheet's mask and what it was built from: it answers only while the sheet is still so. Shared
@@ -316,7 +317,8 @@ struct Contact {
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline bool FindContact(const Vexlet* a, const Vexlet* b, Contact* c) {
+inline bool
+FindContact(const Vexlet* a, const Vexlet* b, Contact* c) {
     if (!b || b == a) return false;
     const Box ra = FrameRect(*a), rb = FrameRect(*b);
     if (RectsApart(ra, rb)) return false;
@@ -406,6 +408,7 @@ Vexlet::Vexlet(Vexlet* pTile) {
 }
 
 Vexlet::~Vexlet() {
+    VexletGroup::LeaveAll(this);
     Hold(nullptr, nullptr);
     SDL_FreeSurface(m_Shadow);
     m_Next = nullptr;
@@ -428,6 +431,7 @@ void Vexlet::Init() {
     // marks the sprite that has none.
     m_Surface = m_Shadow = m_Held = nullptr;
     m_Masks = nullptr;
+    m_Groups = nullptr;
     m_PixelWidth = m_PixelHeight = 0;
     m_BlockWidth = m_BlockHeight = m_BlockNum = 0;
     m_ShadowAlpha = 0;
@@ -636,6 +640,14 @@ SDL_bool Vexlet::End_Mvt(Vexlet* Sprite) {
     const bool there = static_cast<double>(Sprite->m_PosX) == Sprite->Dest_X &&
                        static_cast<double>(Sprite->m_PosY) == Sprite->Dest_Y;
     return there ? SDL_TRUE : SDL_FALSE;
+}
+
+void Vexlet::FrameBounds(long long box[4]) const {
+    const Box r = FrameRect(*this);
+    box[0] = r.left;
+    box[1] = r.top;
+    box[2] = r.right;
+    box[3] = r.bottom;
 }
 
 SDL_bool Vexlet::SpriteHit(Vexlet* pSprite) {

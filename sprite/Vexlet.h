@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 
+class VexletGroup;
+
 struct POINT {
     long x;
     long y;
@@ -176,13 +178,18 @@ protected:
     void Init();
 
 private:
+    friend class VexletGroup;  // keeps the record of the groups a sprite is in
     struct SheetMasks;
+    struct GroupLink;
     void Hold(SDL_Surface* sheet, SheetMasks* masks);
     const SheetMasks* CurrentMasks() const;
     void RekeyMask();
+    // The frame's rectangle as SpriteHit reads it: left, top, right, bottom.
+    void FrameBounds(long long box[4]) const;
 
     SDL_Surface* m_Held;  // the sheet whose reference this sprite holds, or null
     SheetMasks* m_Masks;  // the mask of m_Held, shared with its other holders; may be null
+    GroupLink* m_Groups;  // the groups this sprite is in, which it leaves when destroyed
 };
 
 #endif

@@ -453,7 +453,8 @@ public:
 private:
     void Fill() {
         m_p.r1 = m_p.r0 + m_rightHeight;
-        m_p.columns = (m_k == m_first ? m_lo : ~uint64_t{0}) & (m_k == m_last ? m_hi : ~uint64_t{0});
+        m_p.columns =
+            (m_k == m_first ? m_lo : ~uint64_t{0}) & (m_k == m_last ? m_hi : ~uint64_t{0});
         m_p.firstColumn = 64 * m_k - m_leftX;  // wraps for the first strip; only added to bits
     }
     uint32_t m_k, m_first, m_last, m_leftX;
@@ -487,9 +488,9 @@ inline uint64_t PlainPopCount(uint64_t v) {
 
 // One loop for both: the population count instruction where the processor has one, a plain
 // count elsewhere.
-#define VEXLET_COUNT_LOOP(popcount)                                             \
-    uint64_t n = 0;                                                             \
-    for (StripWalk w(o); !w.Done(); w.Next())                                   \
+#define VEXLET_COUNT_LOOP(popcount)                                                \
+    uint64_t n = 0;                                                                \
+    for (StripWalk w(o); !w.Done(); w.Next())                                      \
         for (uint32_t y = 0; y < o.height; ++y) n += popcount(Both(w.Strip(), y)); \
     return n
 

@@ -1,0 +1,259 @@
+// VexletGroup: the same pairs as the double loop over SpriteHit and SpriteHitPixel, drawing in
+// the order of Add, and no sprite reported or drawn after it is gone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "Vexlet.h"
+#include "VexletGroup.h"
+#include "sdl_spy.h"
+#include "surfaces.h"
+
+using namespace testing_sdl;
+
+namespace {
+
+using Pairs = std::vector<std::pair<Vexlet*, Vexlet*>>;
+using PairSet = std::set<std::pair<Vexlet*, Vexlet*>>;
+
+PairSet AsSet(const Pairs& p) { return PairSet(p.begin(), p.end()); }
+
+// A 16 x 16 sheet keyed magenta, opaque in a disc, so that pixel mode differs from rectangles.
+SDL_Surface* DiscSheet() {
+    SDL_Surface* s = MakeSurface(16, 16, 32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            PutPixel(s, x, y, (x - 8) * (x - 8) + (y - 8) * (y - 8) < 40 ? 0x336699 : 0xff00ff);
+    s->format->colorkey = 0xff00ff;
+    return s;
+}
+
+PairSet BruteForce(const VexletGroup& g, SDL_bool pixel) {
+    PairSet out;
+    for (int i = 0; i < g.Size(); ++i)
+        for (int j = i + 1; j < g.Size(); ++j)
+            if (pixel ? g.At(i)->SpriteHitPixel(g.At(j)) : g.At(i)->SpriteHit(g.At(j)))
+                out.emplace(g.At(i), g.At(j));
+    return out;
+}
+
+PairSet BruteForce(const VexletGroup& a, const VexletGroup& b, SDL_bool pixel) {
+    PairSet out;
+    for (int i = 0; i < a.Size(); ++i)
+        for (int j = 0; j < b.Size(); ++j)
+            if (a.At(i) != b.At(j) &&
+                (pixel ? a.At(i)->SpriteHitPixel(b.At(j)) : a.At(i)->SpriteHit(b.At(j))))
+                out.emplace(a.At(i), b.At(j));
+    return out;
+}
+
+// Random groups of up to 300 sprites on two shared sheets, some without a sheet, of frame sizes
+// from 0 to 40 (so that some rectangles are empty), clustered so that many touch and many are far
+// apart; some sprites in both groups. Sprites move between rounds, so the kept order is tested
+// nearly sorted, reversed and scrambled.
+TEST(Group, FindsExactlyTheBruteForcePairs) {
+    std::mt19937 rng(1222);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    SheetSprite discs(DiscSheet(), 16, 16);
+    SheetSprite other(DiscSheet(), 16, 16);
+    ASSERT_EQ(other.BuildMask(), SDL_TRUE);
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(::testing::Message() << "trial " << trial);
+        const int n = trial == 0 ? 0 : uniform(1, 300);
+        std::vector<std::unique_ptr<Vexlet>> sprites;
+        VexletGroup a, b;
+        const int spread = uniform(20, 2000);
+        for (int i = 0; i < n; ++i) {
+            const int kind = uniform(0, 9);
+            auto v = kind == 0  ? std::make_unique<Vexlet>()
+                     : kind < 5 ? std::make_unique<Vexlet>(&discs)
+                                : std::make_unique<Vexlet>(&other);
+            if (kind == 0) v->m_BlockWidth = uniform(0, 40), v->m_BlockHeight = uniform(0, 40);
+            v->SetPos(uniform(-spread, spread) + uniform(0, 9) / 10.0f,
+                      uniform(-spread / 4, spread / 4) + uniform(0, 9) / 10.0f);
+            const int where = uniform(0, 9);
+            if (where < 7) a.Add(v.get());
+            if (where >= 5) b.Add(v.get());
+            sprites.push_back(std::move(v));
+        }
+        Pairs found;
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(::testing::Message() << "round " << round);
+            for (auto& v : sprites) {
+                if (round == 2) v->m_PosX = -v->m_PosX;  // the kept order reversed
+                if (round == 3) v->m_PosX += uniform(-5, 5);
+            }
+            for (SDL_bool pixel : {SDL_FALSE, SDL_TRUE}) {
+                const PairSet expected = BruteForce(a, pixel);
+                ASSERT_EQ(a.Hits(found, pixel), static_cast<int>(expected.size()));
+                ASSERT_EQ(found.size(), AsSet(found).size()) << "a pair reported twice";
+                ASSERT_EQ(AsSet(found), expected);  // each as (added earlier, added later)
+                const PairSet across = BruteForce(a, b, pixel);
+                ASSERT_EQ(a.Hits(b, found, pixel), static_cast<int>(across.size()));
+                ASSERT_EQ(AsSet(found), across);
+                ASSERT_EQ(found.size(), across.size());
+            }
+        }
+    }
+}
+
+TEST(Group, PairsComeEarlierFirstAndSurviveMoves) {
+    SheetSprite sheet(DiscSheet(), 16, 16);
+    Vexlet x(&sheet), y(&sheet), z(&sheet);
+    VexletGroup g;
+    g.Add(&z);
+    g.Add(&x);
+    g.Add(&y);
+    x.SetPos(0, 0);
+    y.SetPos(10, 0);
+    z.SetPos(20, 0);  // z touches y only
+    Pairs p;
+    ASSERT_EQ(g.Hits(p), 2);
+    EXPECT_EQ(AsSet(p), (PairSet{{&x, &y}, {&z, &y}}));
+    z.SetPos(-10, 0);  // now z touches x only, and the order by x changes
+    ASSERT_EQ(g.Hits(p), 2);
+    EXPECT_EQ(AsSet(p), (PairSet{{&z, &x}, {&x, &y}}));
+}
+
+// Sprites more than 2^31 pixels apart: the same pairs as SpriteHit, in both forms.
+TEST(Group, SpritesFarApartKeepTheirDistance) {
+    Vexlet s[6];
+    const float xs[] = {3e9f, 3e9f + 256.0f, 3e9f + 256.0f, -3e9f, -3e9f, 1e30f};
+    VexletGroup g, h;
+    for (int i = 0; i < 6; ++i) {
+        s[i].m_BlockWidth = s[i].m_BlockHeight = 300;
+        s[i].SetPos(xs[i], 0);
+        (i % 2 ? h : g).Add(&s[i]);
+    }
+    g.Add(&s[1]);
+    Pairs p;
+    g.Hits(p);
+    EXPECT_EQ(AsSet(p), BruteForce(g, SDL_FALSE));
+    EXPECT_EQ(p.size(), 3u);  // s0, s1 and s2 within 256 pixels; s4 a world away
+    g.Hits(h, p);
+    EXPECT_EQ(AsSet(p), BruteForce(g, h, SDL_FALSE));
+}
+
+TEST(Group, AddRemoveAtAndSize) {
+    Vexlet s[4];
+    VexletGroup g;
+    g.Add(nullptr);
+    for (Vexlet& v : s) g.Add(&v);
+    g.Add(&s[1]);  // already there
+    EXPECT_EQ(g.Size(), 4);
+    g.Remove(&s[1]);
+    Vexlet stranger;
+    g.Remove(&stranger);
+    g.Remove(nullptr);
+    ASSERT_EQ(g.Size(), 3);
+    EXPECT_EQ(g.At(0), &s[0]);
+    EXPECT_EQ(g.At(1), &s[2]);
+    EXPECT_EQ(g.At(2), &s[3]);
+    EXPECT_EQ(g.At(3), nullptr);
+    EXPECT_EQ(g.At(-1), nullptr);
+    g.Add(&s[1]);  // back, at the end
+    EXPECT_EQ(g.At(3), &s[1]);
+    g.Clear();
+    EXPECT_EQ(g.Size(), 0);
+    EXPECT_EQ(g.At(0), nullptr);
+}
+
+// Sprites without a sheet: rectangles as SpriteHit reads them, and no pixel can meet.
+TEST(Group, SpritesWithoutASheetAsTheTestsTreatThem) {
+    Vexlet a, b;
+    a.m_BlockWidth = a.m_BlockHeight = b.m_BlockWidth = b.m_BlockHeight = 8;
+    b.SetPos(8, 8);  // corners touch
+    VexletGroup g;
+    g.Add(&a);
+    g.Add(&b);
+    Pairs p;
+    EXPECT_EQ(g.Hits(p), 1);
+    EXPECT_EQ(g.Hits(p, SDL_TRUE), 0);
+    EXPECT_EQ(g.Hits(g, p), 2);  // a group against itself: both orders, no sprite with itself
+}
+
+TEST(Group, DrawsInTheOrderOfAdd) {
+    SDL_Surface* red = MakeSurface(4, 4, 32);
+    SDL_Surface* blue = MakeSurface(4, 4, 32);
+    Fill(red, 0xff0000);
+    Fill(blue, 0x0000ff);
+    SheetSprite r(red, 4, 4), b(blue, 4, 4);
+    b.SetPos(2, 0);
+    SDL_Surface* target = MakeSurface(8, 4, 32);
+    VexletGroup g;
+    g.Add(&b);
+    g.Add(&r);
+    g.Draw(target, 0, 0);
+    EXPECT_EQ(GetPixel(target, 3, 0), 0xff0000u) << "red, added later, lies on top";
+    EXPECT_EQ(GetPixel(target, 5, 0), 0x0000ffu);
+    g.Remove(&r);
+    g.Add(&r);
+    g.Remove(&b);
+    g.Add(&b);
+    g.Draw(target, 0, 0);
+    EXPECT_EQ(GetPixel(target, 3, 0), 0x0000ffu);
+    SDL_FreeSurface(target);
+}
+
+// Two sprites in two groups, and the four of them destroyed in every order: a sprite that goes
+// leaves both groups and is never reported or drawn again; a group that goes first leaves its
+// sprites whole. ASan and valgrind see any read of freed memory.
+TEST(Group, EveryOrderOfDestructionIsSafe) {
+    SheetSprite sheet(DiscSheet(), 16, 16);
+    int order[] = {0, 1, 2, 3};  // 0, 1: sprites; 2, 3: groups
+    do {
+        SCOPED_TRACE(::testing::Message() << order[0] << order[1] << order[2] << order[3]);
+        auto* s0 = new Vexlet(&sheet);
+        auto* s1 = new Vexlet(&sheet);
+        auto* g0 = new VexletGroup;
+        auto* g1 = new VexletGroup;
+        for (VexletGroup* g : {g0, g1}) {
+            g->Add(s0);
+            g->Add(s1);
+        }
+        Vexlet* sprites[2] = {s0, s1};
+        VexletGroup* groups[2] = {g0, g1};
+        SDL_Surface* target = MakeSurface(32, 32, 32);
+        for (int k : order) {
+            if (k < 2) {
+                delete sprites[k];
+                sprites[k] = nullptr;
+            } else {
+                delete groups[k - 2];
+                groups[k - 2] = nullptr;
+            }
+            for (VexletGroup* g : groups) {
+                if (!g) continue;
+                Pairs p;
+                const int alive = (sprites[0] != nullptr) + (sprites[1] != nullptr);
+                EXPECT_EQ(g->Size(), alive);
+                EXPECT_EQ(g->Hits(p), alive == 2 ? 1 : 0);
+                EXPECT_EQ(g->Hits(p, SDL_TRUE), alive == 2 ? 1 : 0);
+                for (int i = 0; i < g->Size(); ++i)
+                    EXPECT_TRUE(g->At(i) == sprites[0] || g->At(i) == sprites[1]);
+                g->Draw(target, 0, 0);
+            }
+            for (Vexlet* s : sprites)
+                if (s) s->Draw(target, 0, 0);
+        }
+        SDL_FreeSurface(target);
+    } while (std::next_permutation(order, order + 4));
+}
+
+TEST(Group, AFailedAddAddsNothing) {
+    Vexlet s;
+    VexletGroup g;
+    spy::state().failNothrowNewAt = 1;
+    g.Add(&s);
+    spy::Reset();
+    EXPECT_EQ(g.Size(), 0);
+    g.Add(&s);
+    EXPECT_EQ(g.Size(), 1);
+}
+
+}  // namespace
