@@ -1,9 +1,13 @@
-// A game's first use of an installed Vexlet: load a sheet, draw it, test two sprites for collision.
+// A game's first use of an installed Vexlet: load a sheet, draw it, test two sprites for collision,
+// with and without masks, and the same pair through a group.
 #include <Vexlet.h>
+#include <VexletGroup.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 int main() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -34,9 +38,16 @@ int main() {
     const Uint32 white = SDL_MapRGB(screen->format, 255, 255, 255);
     const Uint32 drawn = static_cast<Uint32*>(screen->pixels)[23 * screen->pitch / 4 + 23];
     b.SetPos(23.0f, 23.0f);  // squares overlap by one pixel
-    const bool hit = a.SpriteHitPixel(&b) == SDL_TRUE;
+    bool hit = a.SpriteHitPixel(&b) == SDL_TRUE;
+    a.BuildMask();
+    VexletGroup group;
+    group.Add(&a);
+    group.Add(&b);
+    std::vector<std::pair<Vexlet*, Vexlet*>> pairs;
+    hit = hit && a.SpriteHitArea(&b) == 1 && group.Hits(pairs, SDL_TRUE) == 1;
     b.SetPos(24.0f, 23.0f);  // rectangles overlap, squares do not
-    const bool miss = a.SpriteHit(&b) == SDL_TRUE && a.SpriteHitPixel(&b) == SDL_FALSE;
+    const bool miss = a.SpriteHit(&b) == SDL_TRUE && a.SpriteHitPixel(&b) == SDL_FALSE &&
+                      group.Hits(pairs, SDL_TRUE) == 0;
     SDL_Quit();
     std::printf("drawn %s, hit %s, miss %s\n", drawn == white ? "yes" : "no", hit ? "yes" : "no",
                 miss ? "yes" : "no");
