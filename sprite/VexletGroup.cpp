@@ -13,10 +13,11 @@ struct Vexlet::GroupLink {
 
 namespace {
 
-// The rule of SpriteHit: rectangles that overlap or share an edge touch.
+// The rule of SpriteHit: rectangles that overlap or share an edge touch. Without branches: among
+// the x-neighbours of a sweep, above and below are a coin toss that would be mispredicted.
 template <typename Box>
 bool Apart(const Box& a, const Box& b) {
-    return a.top > b.bottom || a.bottom < b.top || a.right < b.left || a.left > b.right;
+    return (a.top > b.bottom) | (a.bottom < b.top) | (a.right < b.left) | (a.left > b.right);
 }
 
 template <typename Box>
