@@ -20,9 +20,10 @@ bool Apart(const Box& a, const Box& b) {
     return (a.top > b.bottom) | (a.bottom < b.top) | (a.right < b.left) | (a.left > b.right);
 }
 
+// The sweep's order: by band (all in band 0 unless banded), then by left edge.
 template <typename Box>
-bool ByLeft(const Box& a, const Box& b) {
-    return a.left < b.left;
+bool Before(const Box& a, const Box& b) {
+    return a.band < b.band || (a.band == b.band && a.left < b.left);
 }
 
 }  // namespace
@@ -141,7 +142,7 @@ bool VexletGroup::Read(std::vector<B>& rects, long long x0, long long y0) {
             fits = !__builtin_sub_overflow(b[c], from, &d) && d == static_cast<C>(d) && fits;
             o[c] = static_cast<C>(d);
         }
-        rects[i] = {o[0], o[1], o[2], o[3], static_cast<int>(i), 0};
+        rects[i] = {o[0], o[1], o[2], o[3], 0, static_cast<int>(i), 0};
     }
     return fits;
 }
@@ -157,8 +158,21 @@ bool VexletGroup::Corner(long long* x0, long long* y0) const {
     return true;
 }
 
-// Takes the rectangles in the order of the last sort and sorts them by left edge. Sprites move
-// little from one call to the next, so an insertion sort takes a few moves per sprite; when it
+// Cuts the world into horizontal bands one pixel taller than the tallest frame: frames can then
+// touch only within a band or across two neighbouring ones, and the sweep along x meets the
+// neighbours of a few bands instead of the whole world's height.
+void VexletGroup::Band(std::vector<Box<int>>& rects) {
+    long long tallest = 0, highest = LLONG_MAX;
+    for (const Box<int>& r : rects) {
+        tallest = std::max(tallest, static_cast<long long>(r.bottom) - r.top);
+        highest = std::min(highest, static_cast<long long>(r.top));
+    }
+    const long long height = std::max(tallest + 1, 2LL);  // 2 or more: every band number fits
+    for (Box<int>& r : rects) r.band = static_cast<int>((r.top - highest) / height);
+}
+
+// Takes the rectangles in the order of the last sort and sorts them by band and left edge. Sprites
+// move little from one call to the next, so an insertion sort takes a few moves per sprite; when it
 // takes many more, the order has changed too much for it and a full sort finishes the work.
 template <typename B>
 void VexletGroup::Sort(const std::vector<B>& rects, std::vector<B>& boxes) {
@@ -170,46 +184,72 @@ void VexletGroup::Sort(const std::vector<B>& rects, std::vector<B>& boxes) {
     for (; i < n && budget > 0; ++i) {
         const B x = boxes[i];
         size_t j = i;
-        for (; j > 0 && boxes[j - 1].left > x.left && budget > 0; --j, --budget)
+        for (; j > 0 && Before(x, boxes[j - 1]) && budget > 0; --j, --budget)
             boxes[j] = boxes[j - 1];
         boxes[j] = x;
     }
-    if (i < n || !std::is_sorted(boxes.begin(), boxes.end(), ByLeft<B>))
-        std::sort(boxes.begin(), boxes.end(), ByLeft<B>);
+    if (i < n || !std::is_sorted(boxes.begin(), boxes.end(), Before<B>))
+        std::sort(boxes.begin(), boxes.end(), Before<B>);
     for (size_t k = 0; k < n; ++k) m_order[k] = boxes[k].index;
 }
 
-// Every pair of boxes that touch, each once. Sorted by left edge, a box can touch only the boxes
-// after it whose left edge is not past its right edge.
+// Every pair of boxes from first to last that touch, each once. Sorted by left edge, a box can
+// touch only the boxes after it whose left edge is not past its right edge.
+template <typename B, typename Report>
+void VexletGroup::Sweep(const B* first, const B* last, Report report) {
+    for (const B* a = first; a != last; ++a)
+        for (const B* b = a + 1; b != last && b->left <= a->right; ++b)
+            if (!Apart(*a, *b)) report(*a, *b);
+}
+
 template <typename B, typename Report>
 void VexletGroup::Sweep(const std::vector<B>& boxes, Report report) {
-    const size_t n = boxes.size();
-    for (size_t i = 0; i < n; ++i) {
-        const B& a = boxes[i];
-        for (size_t j = i + 1; j < n && boxes[j].left <= a.right; ++j)
-            if (!Apart(a, boxes[j])) report(a, boxes[j]);
+    Sweep(boxes.data(), boxes.data() + boxes.size(), report);
+}
+
+// The pairs of boxes sorted by band and left edge: within each band, and between each band and
+// the next, merged by left edge and marked with their band's side.
+template <typename Report>
+void VexletGroup::SweepBands(const std::vector<Box<int>>& boxes, Report report) {
+    const Box<int>* end = boxes.data() + boxes.size();
+    for (const Box<int>* band = boxes.data(); band != end;) {
+        const Box<int>* next = band;
+        while (next != end && next->band == band->band) ++next;
+        Sweep(band, next, report);
+        if (next != end && next->band == band->band + 1) {
+            const Box<int>* after = next;
+            while (after != end && after->band == next->band) ++after;
+            m_merged.resize(static_cast<size_t>(after - band));
+            std::merge(band, next, next, after, m_merged.begin(),
+                       [](const Box<int>& a, const Box<int>& b) { return a.left < b.left; });
+            for (Box<int>& b : m_merged) b.side = b.band != band->band;
+            Sweep(m_merged, [&](const Box<int>& a, const Box<int>& b) {
+                if (a.side != b.side) report(a, b);
+            });
+        }
+        band = next;
     }
 }
 
 int VexletGroup::Hits(std::vector<std::pair<Vexlet*, Vexlet*>>& pairs, SDL_bool pixel) {
     pairs.clear();
-    auto find = [&](auto& rects, auto& boxes) {
-        Sort(rects, boxes);
-        Sweep(boxes, [&](const auto& a, const auto& b) {
-            const bool aFirst = a.index < b.index;
-            Vexlet* s = m_slots[static_cast<size_t>(aFirst ? a.index : b.index)].sprite;
-            Vexlet* t = m_slots[static_cast<size_t>(aFirst ? b.index : a.index)].sprite;
-            if (!pixel || s->SpriteHitPixel(t)) pairs.emplace_back(s, t);
-        });
+    auto report = [&](const auto& a, const auto& b) {
+        const bool aFirst = a.index < b.index;
+        Vexlet* s = m_slots[static_cast<size_t>(aFirst ? a.index : b.index)].sprite;
+        Vexlet* t = m_slots[static_cast<size_t>(aFirst ? b.index : a.index)].sprite;
+        if (!pixel || s->SpriteHitPixel(t)) pairs.emplace_back(s, t);
     };
     try {
         long long x0 = 0, y0 = 0;
         Corner(&x0, &y0);
         if (Read(m_rects, x0, y0)) {
-            find(m_rects, m_boxes);
-        } else {
+            Band(m_rects);
+            Sort(m_rects, m_boxes);
+            SweepBands(m_boxes, report);
+        } else {  // a world too wide for bands too: one sweep along x
             Read(m_wideRects, 0, 0);
-            find(m_wideRects, m_wideBoxes);
+            Sort(m_wideRects, m_wideBoxes);
+            Sweep(m_wideBoxes, report);
         }
     } catch (...) {  // out of memory: the pairs found so far
     }

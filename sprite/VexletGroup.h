@@ -1,5 +1,6 @@
 // VexletGroup: many sprites drawn together and tested for collisions all at once, in time that
-// grows about linearly with their number instead of with the number of pairs.
+// grows about linearly with their number instead of with the number of pairs: their frames are
+// swept along x, within horizontal bands of the world, in the order kept from the last call.
 //
 // A group holds pointers to sprites it does not own. A sprite destroyed while in groups leaves
 // them all; a group destroyed first leaves its sprites as they were. Failures are results: when
@@ -49,6 +50,7 @@ private:
     template <typename C>
     struct Box {
         C left, top, right, bottom;
+        int band;   // its horizontal band of the world, in Hits() of one group
         int index;  // the slot of its sprite
         int side;   // 0: this group, 1: the other one (Hits(other))
     };
@@ -67,8 +69,13 @@ private:
     bool Read(std::vector<B>& rects, long long x0, long long y0);
     template <typename B>
     void Sort(const std::vector<B>& rects, std::vector<B>& boxes);
+    static void Band(std::vector<Box<int>>& rects);
+    template <typename B, typename Report>
+    static void Sweep(const B* first, const B* last, Report report);
     template <typename B, typename Report>
     static void Sweep(const std::vector<B>& boxes, Report report);
+    template <typename Report>
+    void SweepBands(const std::vector<Box<int>>& boxes, Report report);
 
     // Closing up the empty slots changes no answer, so it may happen in a const call.
     mutable std::vector<Slot> m_slots;                 // in the order of Add
