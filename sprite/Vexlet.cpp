@@ -293,13 +293,12 @@ struct Span {
     int64_t world;
 };
 
-inline Span Axis(int64_t a, Uint32 aLength, int64_t b, Uint32 bLength) {
-    if (b >= a) {
-        const Uint32 d = static_cast<Uint32>(b - a);
-        return {d, 0, std::min(aLength - d, bLength), b};
-    }
-    const Uint32 d = static_cast<Uint32>(a - b);
-    return {0, d, std::min(bLength - d, aLength), a};
+// From the edges of the two rectangles, so that a rectangle squeezed by saturation far out
+// overlaps nothing it does not reach.
+inline Span Axis(int64_t a, int64_t aEnd, int64_t b, int64_t bEnd) {
+    const int64_t start = std::max(a, b), end = std::min(aEnd, bEnd);
+    const Uint32 length = end > start ? static_cast<Uint32>(end - start) : 0;
+    return {static_cast<Uint32>(start - a), static_cast<Uint32>(start - b), length, start};
 }
 
 // Where the frames of a and b overlap, when some pixel there could be opaque in both: the
@@ -328,8 +327,8 @@ FindContact(const Vexlet* a, const Vexlet* b, Contact* c) {
     const int depth = a->m_Surface->format->BitsPerPixel;
     if (BytesPerPixel(depth) == 0 || b->m_Surface->format->BitsPerPixel != depth) return false;
 
-    const Span x = Axis(ra.left, a->m_BlockWidth, rb.left, b->m_BlockWidth);
-    const Span y = Axis(ra.top, a->m_BlockHeight, rb.top, b->m_BlockHeight);
+    const Span x = Axis(ra.left, ra.right, rb.left, rb.right);
+    const Span y = Axis(ra.top, ra.bottom, rb.top, rb.bottom);
     *c = {a,        b,        aCellX + x.inA, aCellY + y.inA, bCellX + x.inB, bCellY + y.inB,
           x.length, y.length, depth,          x.world,        y.world};
     return x.length > 0 && y.length > 0;
