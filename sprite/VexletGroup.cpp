@@ -158,16 +158,21 @@ bool VexletGroup::Corner(long long* x0, long long* y0) const {
     return true;
 }
 
-// Cuts the world into horizontal bands one pixel taller than the tallest frame: frames can then
-// touch only within a band or across two neighbouring ones, and the sweep along x meets the
-// neighbours of a few bands instead of the whole world's height.
+// Cuts the world into horizontal bands taller than the tallest frame, so that frames can touch
+// only within a band or across two neighbouring ones: the sweep along x then meets the neighbours
+// of two bands instead of the whole world's height. Bands of about 16 sprites each, where the
+// sprites spread far enough, keep the work of each band small beside its sprites'.
 void VexletGroup::Band(std::vector<Box<int>>& rects) {
-    long long tallest = 0, highest = LLONG_MAX;
+    long long tallest = 0, highest = LLONG_MAX, lowest = LLONG_MIN;
     for (const Box<int>& r : rects) {
         tallest = std::max(tallest, static_cast<long long>(r.bottom) - r.top);
         highest = std::min(highest, static_cast<long long>(r.top));
+        lowest = std::max(lowest, static_cast<long long>(r.top));
     }
-    const long long height = std::max(tallest + 1, 2LL);  // 2 or more: every band number fits
+    const long long spread = rects.empty() ? 0 : lowest - highest;
+    const long long perBand = 16 * spread / static_cast<long long>(rects.size() + 1);
+    // 2 or more, so that every band number fits in an int.
+    const long long height = std::max({tallest + 1, perBand, 2LL});
     for (Box<int>& r : rects) r.band = static_cast<int>((r.top - highest) / height);
 }
 
