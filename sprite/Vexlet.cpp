@@ -274,16 +274,7 @@ inline bool FrameCell(const Vexlet& s, Uint32* x, Uint32* y) {
     return true;
 }
 
-int BytesPerPixel(int bitsPerPixel) {
-    switch (bitsPerPixel) {
-    case 8: return 1;
-    case 15:
-    case 16: return 2;
-    case 24: return 3;
-    case 32: return 4;
-    default: return 0;
-    }
-}
+using vexlet_overlap::BytesPerPixel;
 
 // One axis of two frames' overlap: where it starts in each frame, how long it is and where it
 // starts in the world. Frames that only touch have an overlap of length 0. Which frame comes first
@@ -372,7 +363,7 @@ Result Ask(const Contact& c, const vexlet_overlap::Mask* aMask, const vexlet_ove
     SDL_Surface* bSheet = c.b->m_Surface;
     const SheetLocks locks(aSheet, bSheet);
     if (!locks.ok()) return Result();
-    const int B = BytesPerPixel(c.depth);
+    const int B = static_cast<int>(BytesPerPixel(c.depth));
     vexlet_overlap::Pixels o;
     o.left = static_cast<const Uint8*>(aSheet->pixels) + c.aY * static_cast<long>(aSheet->pitch) +
              B * c.aX;

@@ -4,9 +4,14 @@
 #include <cstring>
 #include <new>
 
+// SSE2 on x86, NEON on 64-bit ARM, 64-bit words everywhere else (and wherever VEXLET_PORTABLE
+// asks for them).
 #if defined(__SSE2__) && !defined(VEXLET_PORTABLE)
 #define VEXLET_SSE2 1
 #include <emmintrin.h>
+#elif defined(__aarch64__) && defined(__ARM_NEON) && !defined(VEXLET_PORTABLE)
+#define VEXLET_NEON 1
+#include <arm_neon.h>
 #endif
 
 namespace vexlet_overlap {
@@ -74,7 +79,33 @@ void Key24Bytes(uint32_t key, uint8_t out[3]) {
 }
 #endif
 
-// Without SSE2: eight bytes at a time in a 64-bit word, each pixel of the word compared with the
+#if VEXLET_NEON
+// The same lanes as SSE2's, in NEON registers: loads of bytes, compared in lanes of the pixel's
+// width.
+template <typename Word>
+struct NeonLanes;
+template <>
+struct NeonLanes<uint8_t> {
+    static uint8x16_t Splat(uint8_t k) { return vdupq_n_u8(k); }
+    static uint8x16_t Eq(uint8x16_t a, uint8x16_t b) { return vceqq_u8(a, b); }
+};
+template <>
+struct NeonLanes<uint16_t> {
+    static uint8x16_t Splat(uint16_t k) { return vreinterpretq_u8_u16(vdupq_n_u16(k)); }
+    static uint8x16_t Eq(uint8x16_t a, uint8x16_t b) {
+        return vreinterpretq_u8_u16(vceqq_u16(vreinterpretq_u16_u8(a), vreinterpretq_u16_u8(b)));
+    }
+};
+template <>
+struct NeonLanes<uint32_t> {
+    static uint8x16_t Splat(uint32_t k) { return vreinterpretq_u8_u32(vdupq_n_u32(k)); }
+    static uint8x16_t Eq(uint8x16_t a, uint8x16_t b) {
+        return vreinterpretq_u8_u32(vceqq_u32(vreinterpretq_u32_u8(a), vreinterpretq_u32_u8(b)));
+    }
+};
+#endif
+
+// Without SSE2 or NEON: eight bytes at a time in a 64-bit word, each pixel of the word compared with the
 // key repeated across it. A lane of v = word ^ keys is nonzero exactly when its top bit comes out
 // set in ((v & low) + low) | v, where low holds all but each lane's top bit: the sum carries into
 // the top bit for any nonzero low part and never out of the lane.
@@ -104,6 +135,9 @@ public:
 #if VEXLET_SSE2
         m_leftKeys = Lanes<Word>::Splat(m_leftKey);
         m_rightKeys = Lanes<Word>::Splat(m_rightKey);
+#elif VEXLET_NEON
+        m_leftKeys = NeonLanes<Word>::Splat(m_leftKey);
+        m_rightKeys = NeonLanes<Word>::Splat(m_rightKey);
 #else
         m_leftWord = WordLanes<Word>::Repeat(m_leftKey);
         m_rightWord = WordLanes<Word>::Repeat(m_rightKey);
@@ -125,6 +159,18 @@ public:
         for (; x + kLanes <= m_width; x += kLanes)
             if (_mm_movemask_epi8(Clear(l + x * sizeof(Word), r + x * sizeof(Word))) != 0xffff)
                 return true;
+#elif VEXLET_NEON
+        constexpr uint32_t kLanes = 16 / sizeof(Word);
+        // Four vectors at a time; a lane of all ones is clear, so a hit leaves a smaller byte.
+        for (; x + 4 * kLanes <= m_width; x += 4 * kLanes) {
+            const uint8_t* lp = l + x * sizeof(Word);
+            const uint8_t* rp = r + x * sizeof(Word);
+            const uint8x16_t a = vandq_u8(Clear(lp, rp), Clear(lp + 16, rp + 16));
+            const uint8x16_t b = vandq_u8(Clear(lp + 32, rp + 32), Clear(lp + 48, rp + 48));
+            if (vminvq_u8(vandq_u8(a, b)) != 0xff) return true;
+        }
+        for (; x + kLanes <= m_width; x += kLanes)
+            if (vminvq_u8(Clear(l + x * sizeof(Word), r + x * sizeof(Word))) != 0xff) return true;
 #else
         using W = WordLanes<Word>;
         constexpr uint32_t kPerWord = 8 / sizeof(Word);
@@ -164,6 +210,13 @@ private:
                             Lanes<Word>::Eq(Load(rp), m_rightKeys));
     }
     __m128i m_leftKeys, m_rightKeys;
+#elif VEXLET_NEON
+    // All ones in the lanes where either side holds its key: no hit there.
+    uint8x16_t Clear(const uint8_t* lp, const uint8_t* rp) const {
+        return vorrq_u8(NeonLanes<Word>::Eq(vld1q_u8(lp), m_leftKeys),
+                        NeonLanes<Word>::Eq(vld1q_u8(rp), m_rightKeys));
+    }
+    uint8x16_t m_leftKeys, m_rightKeys;
 #else
     uint64_t m_leftWord, m_rightWord;
 #endif
@@ -504,7 +557,10 @@ __attribute__((target("popcnt"))) uint64_t CountPopcnt(const Masks& o) {
 }
 #endif
 
-uint32_t BytesOf(int bitsPerPixel) {
+
+}  // namespace
+
+uint32_t BytesPerPixel(int bitsPerPixel) {
     switch (bitsPerPixel) {
     case 8: return 1;
     case 15:
@@ -514,8 +570,6 @@ uint32_t BytesOf(int bitsPerPixel) {
     default: return 0;
     }
 }
-
-}  // namespace
 
 bool AnyOpaqueInBoth(int bitsPerPixel, const Pixels& o) {
     return WithRows<bool>(bitsPerPixel, o, [&](const auto& rows) { return ScanAny(o, rows); });
@@ -533,7 +587,7 @@ uint64_t CountOpaqueInBoth(int bitsPerPixel, const Pixels& o) {
 
 bool Mask::Build(int bitsPerPixel, const uint8_t* pixels, long pitch, uint32_t width,
                  uint32_t height, uint32_t key) {
-    if (!pixels || width == 0 || height == 0 || BytesOf(bitsPerPixel) == 0) return false;
+    if (!pixels || width == 0 || height == 0 || BytesPerPixel(bitsPerPixel) == 0) return false;
     // Two zero strips beside the real ones, so that a shifted read never needs a bounds check.
     const size_t strips = (size_t{width} + 63) / 64 + 2;
     if (strips > SIZE_MAX / sizeof(uint64_t) / height) return false;

@@ -14,6 +14,9 @@ namespace vexlet_overlap {
 // beyond 24 bits equals no 24-bit pixel). 24-bit pixels are three bytes in the host's byte order,
 // most significant first on a big-endian host.
 
+// The bytes of a pixel at the depths the engine knows (15 bits in 16-bit words); 0 for others.
+uint32_t BytesPerPixel(int bitsPerPixel);
+
 // The overlap of two frames in their sheets' pixels: the first pixel of its first row in each
 // sheet, each sheet's pitch and key, and its size.
 struct Pixels {
