@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -284,6 +285,34 @@ TEST_F(Collision, UnsupportedDepthIsNoHit) {
 }
 
 // ---- Against a brute-force check of every pixel of the two rectangles' intersection ----
+
+// Wide frames nearly on top of each other, with few opaque pixels, so that long rows are scanned
+// whole by the vector and word loops and their tails, at every depth.
+TEST_F(Collision, WideOverlapsAgreeWithABruteForceCheck) {
+    std::mt19937 rng(8);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int depths[] = {8, 15, 16, 24, 32};
+    int hits = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int bpp = depths[round % 5];
+        const int w = uniform(64, 300), h = uniform(1, 6);
+        auto make = [&] {
+            const Uint32 key = 0x12345678u & (bpp == 32 ? ~0u : (1u << (bpp == 15 ? 16 : bpp)) - 1);
+            SDL_Surface* s = KeyedSheet(w + uniform(0, 3), h, bpp, key);
+            for (int i = uniform(0, 30); i > 0; --i)
+                PutPixel(s, uniform(0, w - 1), uniform(0, h - 1), key ^ 1);
+            return new SheetSprite(s, w, h);
+        };
+        std::unique_ptr<SheetSprite> a(make()), b(make());
+        b->SetPos(static_cast<float>(uniform(-3, 3)), static_cast<float>(uniform(-1, 1)));
+        const bool expected = BruteForce(*a, *b);
+        hits += expected;
+        ASSERT_EQ(a->SpriteHitPixel(b.get()), expected ? SDL_TRUE : SDL_FALSE) << "round " << round;
+        ASSERT_EQ(b->SpriteHitPixel(a.get()), expected ? SDL_TRUE : SDL_FALSE) << "round " << round;
+    }
+    EXPECT_GT(hits, 10);
+    EXPECT_LT(hits, 290);
+}
 
 TEST_F(Collision, AgreesWithABruteForceCheck) {
     std::mt19937 rng(20261222);
