@@ -105,10 +105,10 @@ struct NeonLanes<uint32_t> {
 };
 #endif
 
-// Without SSE2 or NEON: eight bytes at a time in a 64-bit word, each pixel of the word compared with the
-// key repeated across it. A lane of v = word ^ keys is nonzero exactly when its top bit comes out
-// set in ((v & low) + low) | v, where low holds all but each lane's top bit: the sum carries into
-// the top bit for any nonzero low part and never out of the lane.
+// Without SSE2 or NEON: eight bytes at a time in a 64-bit word, each pixel of the word compared
+// with the key repeated across it. A lane of v = word ^ keys is nonzero exactly when its top bit
+// comes out set in ((v & low) + low) | v, where low holds all but each lane's top bit: the sum
+// carries into the top bit for any nonzero low part and never out of the lane.
 template <typename Word>
 struct WordLanes {
     static constexpr uint64_t kOnes = ~uint64_t{0} / static_cast<Word>(~Word{0});  // 1 per lane
@@ -556,7 +556,6 @@ __attribute__((target("popcnt"))) uint64_t CountPopcnt(const Masks& o) {
     VEXLET_COUNT_LOOP(__builtin_popcountll);
 }
 #endif
-
 
 }  // namespace
 
