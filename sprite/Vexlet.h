@@ -66,7 +66,7 @@ public:
     Vexlet(const char* Filename, int w, int h, int num);
     // Shares pTile's sheet.
     Vexlet(Vexlet* pTile);
-    // Lets go of the sheet (it goes with its last user) and frees the shadow.
+    // Lets go of the sheet (it goes with its last user), frees the shadow and leaves its groups.
     virtual ~Vexlet();
 
     // Share a sheet with Vexlet(Vexlet*) instead: a copy would leave two sprites one shadow.
