@@ -333,8 +333,15 @@ TEST_F(Window, ArrowsDriveAt200PixelsPerSecondThroughTheirThreeFrames) {
         const int moved = (after.x - before.x) * a.dx + (after.y - before.y) * a.dy;
         EXPECT_EQ((after.x - before.x) * a.dy, 0);
         EXPECT_EQ((after.y - before.y) * a.dx, 0);
-        EXPECT_GE(moved, 170.0 * shortest) << moved << " px in " << shortest << " s at least";
-        EXPECT_LE(moved, 230.0 * longest) << moved << " px in " << longest << " s at most";
+        // A slow run of pictures may hold the key long enough to reach the edge, where it stops.
+        const int room = a.dx > 0   ? 604 - before.x
+                         : a.dx < 0 ? before.x
+                         : a.dy > 0 ? 444 - before.y
+                                    : before.y;
+        EXPECT_GE(moved, std::min(170.0 * shortest, room - 1.0))
+            << moved << " px in " << shortest << " s at least, " << room << " px to the edge";
+        EXPECT_LE(moved, std::min(230.0 * longest, room + 1.0))
+            << moved << " px in " << longest << " s at most, " << room << " px to the edge";
     }
 }
 
@@ -384,7 +391,11 @@ TEST_F(Window, CombinationsOfArrowsPickTheirBaseFrame) {
     for (const Heading& h : combos) {
         SCOPED_TRACE(h.keys);
         Xdo(std::string("keydown ") + h.keys);
-        const Car c = Where();  // taken while the keys are held
+        // Taken while the keys are held. X may hand the presses over a pass or two apart, so a
+        // picture taken between them gets another try.
+        Car c = Where();
+        for (int tries = 0; tries < 3 && (c.frame < h.base || c.frame > h.base + 2); ++tries)
+            c = Where();
         Xdo(std::string("keyup ") + h.keys);
         EXPECT_GE(c.frame, h.base);
         EXPECT_LE(c.frame, h.base + 2);
