@@ -21,6 +21,18 @@ struct Vexlet::SheetMasks {
     int pitch = 0, w = 0, h = 0, bpp = 0;
     Uint32 key = 0;
 
+    // Takes the mask of s as it is now.
+    void Remember(vexlet_overlap::Mask&& m, const SDL_Surface* s) {
+        mask = std::move(m);
+        surface = s;
+        pixels = s->pixels;
+        pitch = s->pitch;
+        w = s->w;
+        h = s->h;
+        bpp = s->format->BitsPerPixel;
+        key = s->format->colorkey;
+    }
+
     bool Current(const SDL_Surface* s) const {
         return !mask.Empty() && s == surface && s->pixels == pixels && s->pitch == pitch &&
                s->w == w && s->h == h && s->format->BitsPerPixel == bpp &&
@@ -462,15 +474,7 @@ SDL_bool Vexlet::BuildMask() {
         ++m_Surface->refcount;
         Hold(m_Surface, fresh.release());
     }
-    SheetMasks& m = *m_Masks;
-    m.mask = std::move(mask);
-    m.surface = m_Surface;
-    m.pixels = m_Surface->pixels;
-    m.pitch = m_Surface->pitch;
-    m.w = m_Surface->w;
-    m.h = m_Surface->h;
-    m.bpp = m_Surface->format->BitsPerPixel;
-    m.key = m_Surface->format->colorkey;
+    m_Masks->Remember(std::move(mask), m_Surface);
     return SDL_TRUE;
 }
 

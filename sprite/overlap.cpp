@@ -8,9 +8,11 @@
 // asks for them).
 #if defined(__SSE2__) && !defined(VEXLET_PORTABLE)
 #define VEXLET_SSE2 1
+#define VEXLET_VECTORS 1
 #include <emmintrin.h>
 #elif defined(__aarch64__) && defined(__ARM_NEON) && !defined(VEXLET_PORTABLE)
 #define VEXLET_NEON 1
+#define VEXLET_VECTORS 1
 #include <arm_neon.h>
 #endif
 
@@ -73,6 +75,15 @@ struct Lanes<uint32_t> {
 
 __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
+// The vector operations the row scan needs, here and for NEON alike.
+struct Vec {
+    using Type = __m128i;
+    static Type Load(const uint8_t* p) { return vexlet_overlap::Load(p); }
+    static Type And(Type a, Type b) { return _mm_and_si128(a, b); }
+    static Type Or(Type a, Type b) { return _mm_or_si128(a, b); }
+    static bool AllSet(Type v) { return _mm_movemask_epi8(v) == 0xffff; }
+};
+
 // The bytes of a 24-bit key in the order a pixel of that value holds them.
 void Key24Bytes(uint32_t key, uint8_t out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = uint8_t(key >> (kBigEndian ? 16 - 8 * i : 8 * i));
@@ -83,25 +94,33 @@ void Key24Bytes(uint32_t key, uint8_t out[3]) {
 // The same lanes as SSE2's, in NEON registers: loads of bytes, compared in lanes of the pixel's
 // width.
 template <typename Word>
-struct NeonLanes;
+struct Lanes;
 template <>
-struct NeonLanes<uint8_t> {
+struct Lanes<uint8_t> {
     static uint8x16_t Splat(uint8_t k) { return vdupq_n_u8(k); }
     static uint8x16_t Eq(uint8x16_t a, uint8x16_t b) { return vceqq_u8(a, b); }
 };
 template <>
-struct NeonLanes<uint16_t> {
+struct Lanes<uint16_t> {
     static uint8x16_t Splat(uint16_t k) { return vreinterpretq_u8_u16(vdupq_n_u16(k)); }
     static uint8x16_t Eq(uint8x16_t a, uint8x16_t b) {
         return vreinterpretq_u8_u16(vceqq_u16(vreinterpretq_u16_u8(a), vreinterpretq_u16_u8(b)));
     }
 };
 template <>
-struct NeonLanes<uint32_t> {
+struct Lanes<uint32_t> {
     static uint8x16_t Splat(uint32_t k) { return vreinterpretq_u8_u32(vdupq_n_u32(k)); }
     static uint8x16_t Eq(uint8x16_t a, uint8x16_t b) {
         return vreinterpretq_u8_u32(vceqq_u32(vreinterpretq_u32_u8(a), vreinterpretq_u32_u8(b)));
     }
+};
+
+struct Vec {
+    using Type = uint8x16_t;
+    static Type Load(const uint8_t* p) { return vld1q_u8(p); }
+    static Type And(Type a, Type b) { return vandq_u8(a, b); }
+    static Type Or(Type a, Type b) { return vorrq_u8(a, b); }
+    static bool AllSet(Type v) { return vminvq_u8(v) == 0xff; }
 };
 #endif
 
@@ -132,12 +151,9 @@ public:
     using Depth = Plain<Word>;
     RowScan(uint32_t width, uint32_t leftKey, uint32_t rightKey)
         : m_width(width), m_leftKey(Depth::KeyOf(leftKey)), m_rightKey(Depth::KeyOf(rightKey)) {
-#if VEXLET_SSE2
+#if VEXLET_VECTORS
         m_leftKeys = Lanes<Word>::Splat(m_leftKey);
         m_rightKeys = Lanes<Word>::Splat(m_rightKey);
-#elif VEXLET_NEON
-        m_leftKeys = NeonLanes<Word>::Splat(m_leftKey);
-        m_rightKeys = NeonLanes<Word>::Splat(m_rightKey);
 #else
         m_leftWord = WordLanes<Word>::Repeat(m_leftKey);
         m_rightWord = WordLanes<Word>::Repeat(m_rightKey);
@@ -146,31 +162,18 @@ public:
 
     bool Hit(const uint8_t* l, const uint8_t* r) const {
         uint32_t x = 0;
-#if VEXLET_SSE2
+#if VEXLET_VECTORS
         constexpr uint32_t kLanes = 16 / sizeof(Word);
         // Four vectors at a time: one test for 64 bytes of each row.
         for (; x + 4 * kLanes <= m_width; x += 4 * kLanes) {
             const uint8_t* lp = l + x * sizeof(Word);
             const uint8_t* rp = r + x * sizeof(Word);
-            const __m128i a = _mm_and_si128(Clear(lp, rp), Clear(lp + 16, rp + 16));
-            const __m128i b = _mm_and_si128(Clear(lp + 32, rp + 32), Clear(lp + 48, rp + 48));
-            if (_mm_movemask_epi8(_mm_and_si128(a, b)) != 0xffff) return true;
+            const auto a = Vec::And(Clear(lp, rp), Clear(lp + 16, rp + 16));
+            const auto b = Vec::And(Clear(lp + 32, rp + 32), Clear(lp + 48, rp + 48));
+            if (!Vec::AllSet(Vec::And(a, b))) return true;
         }
         for (; x + kLanes <= m_width; x += kLanes)
-            if (_mm_movemask_epi8(Clear(l + x * sizeof(Word), r + x * sizeof(Word))) != 0xffff)
-                return true;
-#elif VEXLET_NEON
-        constexpr uint32_t kLanes = 16 / sizeof(Word);
-        // Four vectors at a time; a lane of all ones is clear, so a hit leaves a smaller byte.
-        for (; x + 4 * kLanes <= m_width; x += 4 * kLanes) {
-            const uint8_t* lp = l + x * sizeof(Word);
-            const uint8_t* rp = r + x * sizeof(Word);
-            const uint8x16_t a = vandq_u8(Clear(lp, rp), Clear(lp + 16, rp + 16));
-            const uint8x16_t b = vandq_u8(Clear(lp + 32, rp + 32), Clear(lp + 48, rp + 48));
-            if (vminvq_u8(vandq_u8(a, b)) != 0xff) return true;
-        }
-        for (; x + kLanes <= m_width; x += kLanes)
-            if (vminvq_u8(Clear(l + x * sizeof(Word), r + x * sizeof(Word))) != 0xff) return true;
+            if (!Vec::AllSet(Clear(l + x * sizeof(Word), r + x * sizeof(Word)))) return true;
 #else
         using W = WordLanes<Word>;
         constexpr uint32_t kPerWord = 8 / sizeof(Word);
@@ -203,20 +206,13 @@ public:
     typename Depth::Key RightKey() const { return m_rightKey; }
 
 private:
-#if VEXLET_SSE2
+#if VEXLET_VECTORS
     // All ones in the lanes where either side holds its key: no hit there.
-    __m128i Clear(const uint8_t* lp, const uint8_t* rp) const {
-        return _mm_or_si128(Lanes<Word>::Eq(Load(lp), m_leftKeys),
-                            Lanes<Word>::Eq(Load(rp), m_rightKeys));
+    typename Vec::Type Clear(const uint8_t* lp, const uint8_t* rp) const {
+        return Vec::Or(Lanes<Word>::Eq(Vec::Load(lp), m_leftKeys),
+                       Lanes<Word>::Eq(Vec::Load(rp), m_rightKeys));
     }
-    __m128i m_leftKeys, m_rightKeys;
-#elif VEXLET_NEON
-    // All ones in the lanes where either side holds its key: no hit there.
-    uint8x16_t Clear(const uint8_t* lp, const uint8_t* rp) const {
-        return vorrq_u8(NeonLanes<Word>::Eq(vld1q_u8(lp), m_leftKeys),
-                        NeonLanes<Word>::Eq(vld1q_u8(rp), m_rightKeys));
-    }
-    uint8x16_t m_leftKeys, m_rightKeys;
+    typename Vec::Type m_leftKeys, m_rightKeys;
 #else
     uint64_t m_leftWord, m_rightWord;
 #endif
@@ -390,10 +386,6 @@ uint64_t RowBits(const uint8_t* p, uint32_t n, Word key) {
 #endif
     if (i < n) bits |= PixelBits<Plain<Word>>(p + i * sizeof(Word), n - i, key) << i;
     return bits;
-}
-
-uint64_t RowBits(const uint8_t* p, uint32_t n, uint32_t key, Packed24) {
-    return PixelBits<Packed24>(p, n, key);
 }
 
 template <typename Depth, typename Bits>
@@ -597,11 +589,7 @@ bool Mask::Build(int bitsPerPixel, const uint8_t* pixels, long pitch, uint32_t w
     case 8: Fill<Plain<uint8_t>>(b, pixels, pitch, width, height, key, RowBits<uint8_t>); break;
     case 15:
     case 16: Fill<Plain<uint16_t>>(b, pixels, pitch, width, height, key, RowBits<uint16_t>); break;
-    case 24:
-        Fill<Packed24>(
-            b, pixels, pitch, width, height, key,
-            [](const uint8_t* p, uint32_t n, uint32_t k) { return RowBits(p, n, k, Packed24()); });
-        break;
+    case 24: Fill<Packed24>(b, pixels, pitch, width, height, key, PixelBits<Packed24>); break;
     default: Fill<Plain<uint32_t>>(b, pixels, pitch, width, height, key, RowBits<uint32_t>); break;
     }
     m_bits = std::move(bits);
@@ -635,16 +623,14 @@ bool FirstOpaqueInBoth(const Masks& o, Spot* where) {
         const bool inBlock =
             ForEachStrip(o, [&](const StripPair& p) { return AnyInRows(p, y, n); });
         if (!inBlock) continue;
-        for (uint32_t row = y; row < y + n; ++row) {
-            bool found = false;
-            ForEachStrip(o, [&](const StripPair& p) {
-                const uint64_t w = Both(p, row);
-                if (w == 0) return false;
-                if (where) *where = {p.firstColumn + static_cast<uint32_t>(LowestBit(w)), row};
-                return found = true;
-            });
-            if (found) return true;
-        }
+        for (uint32_t row = y; row < y + n; ++row)
+            if (ForEachStrip(o, [&](const StripPair& p) {
+                    const uint64_t w = Both(p, row);
+                    if (w == 0) return false;
+                    if (where) *where = {p.firstColumn + static_cast<uint32_t>(LowestBit(w)), row};
+                    return true;
+                }))
+                return true;
     }
     return false;
 }
