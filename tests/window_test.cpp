@@ -207,12 +207,21 @@ public:
                         "tcp", "-screen", "0", "800x600x24"},
                        "", -1, fds[1]);
         close(fds[1]);
-        pollfd p{fds[0], POLLIN, 0};
-        ASSERT_EQ(poll(&p, 1, 20000), 1) << "Xvfb did not start";
-        char buf[32] = {};
-        ASSERT_GT(read(fds[0], buf, sizeof buf - 1), 0);
+        // Xvfb writes the number and its newline apart, and dies if the pipe is gone between them:
+        // read through the newline before closing.
+        std::string number;
+        const auto start = Clock::now();
+        while (number.find('\n') == std::string::npos) {
+            ASSERT_LT(SecondsSince(start), 20.0) << "Xvfb did not start";
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) != 1) continue;
+            char buf[32];
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            ASSERT_GT(n, 0) << "Xvfb ended before it gave its display";
+            number.append(buf, static_cast<size_t>(n));
+        }
         close(fds[0]);
-        g_display = ":" + std::to_string(std::atoi(buf));
+        g_display = ":" + std::to_string(std::atoi(number.c_str()));
         setenv("DISPLAY", g_display.c_str(), 1);
     }
     void TearDown() override {
