@@ -4,15 +4,12 @@
 // Edges are hard: every pixel is either the key colour or one of the car's own colours, none of
 // which turns into the key at 16 bits per pixel. Usage: make_car_sheet OUTPUT.bmp
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <vector>
 
-namespace {
+#include "bmp_writer.h"
 
-struct Rgb {
-    uint8_t r, g, b;
-};
+namespace {
 
 constexpr Rgb kKey{255, 0, 255};
 constexpr Rgb kBody{200, 30, 40};
@@ -60,10 +57,6 @@ Rgb CarPixel(double u, double v, int phase) {
     return kKey;
 }
 
-void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,40 +81,5 @@ int main(int argc, char** argv) {
             }
     }
 
-    // A 24-bit BMP: rows bottom-up, blue first, each row padded to four bytes.
-    const int rowBytes = (width * 3 + 3) & ~3;
-    const uint32_t dataSize = static_cast<uint32_t>(rowBytes) * height;
-    std::vector<uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    PutLe(out, 54 + dataSize, 4);
-    PutLe(out, 0, 4);
-    PutLe(out, 54, 4);
-    PutLe(out, 40, 4);
-    PutLe(out, width, 4);
-    PutLe(out, height, 4);
-    PutLe(out, 1, 2);
-    PutLe(out, 24, 2);
-    PutLe(out, 0, 4);
-    PutLe(out, dataSize, 4);
-    PutLe(out, 2835, 4);
-    PutLe(out, 2835, 4);
-    PutLe(out, 0, 4);
-    PutLe(out, 0, 4);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb& c = image[static_cast<size_t>(y) * width + x];
-            out.push_back(c.b);
-            out.push_back(c.g);
-            out.push_back(c.r);
-        }
-        for (int i = width * 3; i < rowBytes; ++i) out.push_back(0);
-    }
-
-    FILE* f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    return 0;
+    return WriteBmp(argv[1], width, height, image) ? 0 : 1;
 }

@@ -25,120 +25,11 @@
 
 #include "scratch.h"
 #include "surfaces.h"
+#include "x_session.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
-
-constexpr int kShotBytes = 54 + 640 * 3 * 480;  // the 24-bit BMP that SDL writes of the screen
-
-void Sleep(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
-
-double SecondsSince(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-// Starts a program in a folder; its standard error goes to errFd when that is given.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& cwd = "", int errFd = -1,
-            int keepFd = -1) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-        if (errFd >= 0) dup2(errFd, 2);
-        const int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, 0);
-        dup2(devnull, 1);
-        for (int fd = 3; fd < 256; ++fd)
-            if (fd != keepFd) close(fd);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Waits up to timeoutMs for the process to end; its wait status, or -1 if it is still running.
-int WaitFor(pid_t pid, int timeoutMs) {
-    const auto start = Clock::now();
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return status;
-        if (SecondsSince(start) * 1000 > timeoutMs) return -1;
-        Sleep(2);
-    }
-}
-
-// Runs a command and returns its standard output.
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-void Xdo(const std::string& args) {
-    ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << "xdotool " << args;
-}
-
-struct Rgb {
-    int r, g, b;
-};
-
-bool Near(Rgb a, Rgb b, int tol) {
-    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
-}
-
-// The sheet's frames as the 16-bit screen shows them.
-class Frames {
-public:
-    bool Load(const std::string& path) {
-        SDL_Surface* bmp = SDL_LoadBMP(path.c_str());
-        if (!bmp) return false;
-        SDL_Surface* s16 = testing_sdl::MakeSurface(bmp->w, bmp->h, 16);
-        SDL_BlitSurface(bmp, nullptr, s16, nullptr);
-        const Uint32 key = testing_sdl::GetPixel(s16, 0, 0);
-        columns_ = bmp->w / 32;
-        for (int f = 0; f < 24; ++f) {
-            Frame& fr = frames_[f];
-            for (int y = 0; y < 32; ++y)
-                for (int x = 0; x < 32; ++x) {
-                    const Uint32 v =
-                        testing_sdl::GetPixel(s16, f % columns_ * 32 + x, f / columns_ * 32 + y);
-                    Uint8 r, g, b;
-                    SDL_GetRGB(v, s16->format, &r, &g, &b);
-                    fr.opaque[y][x] = v != key;
-                    fr.colour[y][x] = {r, g, b};
-                    if (fr.opaque[y][x]) {
-                        fr.minX = std::min(fr.minX, x);
-                        fr.minY = std::min(fr.minY, y);
-                    }
-                }
-        }
-        SDL_FreeSurface(s16);
-        SDL_FreeSurface(bmp);
-        return true;
-    }
-
-    struct Frame {
-        bool opaque[32][32];
-        Rgb colour[32][32];
-        int minX = 32, minY = 32;
-        bool Opaque(int x, int y) const {
-            return x >= 0 && y >= 0 && x < 32 && y < 32 && opaque[y][x];
-        }
-    };
-    const Frame& operator[](int f) const { return frames_[f]; }
-
-private:
-    Frame frames_[24];
-    int columns_ = 6;
-};
+using namespace testing_x;
 
 Frames g_frames;
 
@@ -192,44 +83,6 @@ private:
     }
 
     SDL_Surface* s_;
-};
-
-std::string g_display;
-pid_t g_xvfb = -1;
-
-class XServer : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_TRUE(g_frames.Load(VEXLET_CAR_SHEET));
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        g_xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten",
-                        "tcp", "-screen", "0", "800x600x24"},
-                       "", -1, fds[1]);
-        close(fds[1]);
-        // Xvfb writes the number and its newline apart, and dies if the pipe is gone between them:
-        // read through the newline before closing.
-        std::string number;
-        const auto start = Clock::now();
-        while (number.find('\n') == std::string::npos) {
-            ASSERT_LT(SecondsSince(start), 20.0) << "Xvfb did not start";
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 100) != 1) continue;
-            char buf[32];
-            const ssize_t n = read(fds[0], buf, sizeof buf);
-            ASSERT_GT(n, 0) << "Xvfb ended before it gave its display";
-            number.append(buf, static_cast<size_t>(n));
-        }
-        close(fds[0]);
-        g_display = ":" + std::to_string(std::atoi(number.c_str()));
-        setenv("DISPLAY", g_display.c_str(), 1);
-    }
-    void TearDown() override {
-        if (g_xvfb > 0) {
-            kill(g_xvfb, SIGTERM);
-            WaitFor(g_xvfb, 5000);
-        }
-    }
 };
 
 class Window : public ::testing::Test {
@@ -522,7 +375,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // SDL here only loads and converts pictures.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !g_frames.Load(VEXLET_CAR_SHEET)) return 1;
     setenv("SDL_VIDEODRIVER", "x11", 1);  // the demo's own window, in the X server
     // In a sanitizer build, libX11 keeps a few start-up strings to the end; the demo's own leaks
     // are checked by its headless tests, so here a leak report must not change its exit status.

@@ -1,0 +1,232 @@
+// The chase example's game: steering with SetObjective and Mvt, pixel collisions with masks.
+#include "chase.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace chase {
+
+namespace {
+
+constexpr int kShadowOffset = 4;
+
+// SDL's message names the file on classic SDL; the compatibility SDL 1.2's may not.
+void NameTheFile(const char* file) {
+    if (std::strstr(SDL_GetError(), file)) return;
+    char reason[256];
+    std::snprintf(reason, sizeof reason, "%s", SDL_GetError());
+    SDL_SetError("%s: %s", file, reason);
+}
+
+}  // namespace
+
+Chase::Chase(unsigned seed) : rng_(seed) {}
+
+Chase::~Chase() {
+    if (ground_) SDL_FreeSurface(ground_);
+}
+
+bool Chase::Load() {
+    player_ = std::make_unique<Vexlet>("Voiture2.bmp", kCarSize, kCarSize, 24);
+    if (!player_->m_Surface) return NameTheFile("Voiture2.bmp"), false;
+    auto rocks =
+        std::make_unique<Vexlet>("Obstacles.bmp", kObstacleSize, kObstacleSize, kObstacleFrames);
+    if (!rocks->m_Surface) return NameTheFile("Obstacles.bmp"), false;
+    SDL_Surface* ground = SDL_LoadBMP("Ground.bmp");
+    if (!ground) return NameTheFile("Ground.bmp"), false;
+    ground_ = SDL_DisplayFormat(ground);
+    SDL_FreeSurface(ground);
+    if (!ground_) return NameTheFile("Ground.bmp"), false;
+
+    // Keys first: the shadows and the masks are both taken from the keyed sheet, and the masks
+    // are built once, for every sprite that shares the sheet.
+    player_->SetColorKey();
+    rocks->SetColorKey();
+    player_->BuildMask();
+    rocks->BuildMask();
+
+    for (int i = 0; i < kObstacleCount; ++i) {
+        std::unique_ptr<Vexlet> o =
+            i == 0 ? std::move(rocks) : std::make_unique<Vexlet>(obstacles_[0].get());
+        o->SetPos(static_cast<float>(kObstacles[i].x), static_cast<float>(kObstacles[i].y));
+        o->m_Frame = kObstacles[i].frame;
+        o->InitShadow(3, 3, 20, 110);
+        all_.push_back(o.get());
+        obstacles_.push_back(std::move(o));
+    }
+    for (int i = 0; i < kComputerCars; ++i) {
+        auto c = std::make_unique<Vexlet>(player_.get());
+        const Spot start = kRing[kCarStarts[i]];
+        c->SetPos(static_cast<float>(start.x - kCarSize / 2),
+                  static_cast<float>(start.y - kCarSize / 2));
+        c->m_Delay = 50;
+        c->InitShadow(kShadowOffset, kShadowOffset, 20, 110);
+        ai_[i].target = kCarStarts[i];
+        ai_[i].step = rng_() % 2 ? 1 : -1;
+        all_.push_back(c.get());
+        computers_.push_back(std::move(c));
+        NextWaypoint(i, false);
+    }
+    player_->SetPos(static_cast<float>(kPlayerStart.x), static_cast<float>(kPlayerStart.y));
+    player_->SetObjective(kPlayerStart.x, kPlayerStart.y);
+    player_->m_Delay = 50;
+    player_->m_NbFrame = 3;
+    player_->InitShadow(kShadowOffset, kShadowOffset, 20, 110);
+    all_.push_back(player_.get());
+    SetCaption();
+    return true;
+}
+
+bool Chase::Frame(SDL_Surface* screen) {
+    const Uint32 now = SDL_GetTicks();
+    // Unsigned subtraction keeps the true difference across the 49-day wrap of the tick count.
+    const double seconds = started_ ? static_cast<Uint32>(now - last_) / 1000.0 : 0.0;
+    started_ = true;
+    last_ = now;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e, screen);
+    Update(now, seconds);
+    Render(screen);
+    SDL_Flip(screen);
+    return !done_;
+}
+
+void Chase::HandleEvent(const SDL_Event& e, SDL_Surface* screen) {
+    switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) AimPlayer(e.button.x, e.button.y);
+        break;
+    case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_ESCAPE) done_ = true;
+        if (e.key.keysym.sym == SDLK_d) {
+            Render(screen);  // the picture of this moment, not of the pass before
+            SDL_SaveBMP(screen, "Chase.bmp");
+        }
+        break;
+    case SDL_QUIT: done_ = true; break;
+    default: break;
+    }
+}
+
+// The car's centre goes where the click was, as near as the window lets its frame and shadow be.
+void Chase::AimPlayer(int x, int y) {
+    const int maxX = kWidth - kCarSize - kShadowOffset, maxY = kHeight - kCarSize - kShadowOffset;
+    player_->SetObjective(std::clamp(x - kCarSize / 2, 0, maxX),
+                          std::clamp(y - kCarSize / 2, 0, maxY));
+    player_moving_ = true;
+}
+
+void Chase::Update(Uint32 now, double seconds) {
+    sparks_.erase(
+        std::remove_if(sparks_.begin(), sparks_.end(),
+                       [now](const Spark& s) { return static_cast<Sint32>(now - s.until) >= 0; }),
+        sparks_.end());
+    if (seconds <= 0) return;  // no time has passed: nothing moves, and nothing counts as stopped
+    seconds = std::min(seconds, kLongestStep);
+    const int phase = static_cast<int>(now / static_cast<Uint32>(player_->m_Delay) % 3);
+    touched_now_.clear();
+    MovePlayer(now, static_cast<float>(kPlayerSpeed * seconds), phase);
+    for (int i = 0; i < kComputerCars; ++i)
+        MoveComputer(i, now, static_cast<float>(kComputerSpeed * seconds), phase);
+    CountPlayerContacts(touched_now_);
+}
+
+// One Mvt step toward the objective, then the frame it shows there. Mvt leaves the heading (0 to
+// 7) in m_Frame; the frame drawn is three times that plus the animation's step. A step that makes
+// the car touch anything is taken back, frame and all, so sprites never overlap.
+bool Chase::Step(Vexlet& car, int& heading, float stepLength, int phase, Uint32 now,
+                 std::vector<Vexlet*>& met) {
+    const float x = car.m_PosX, y = car.m_PosY;
+    const int frame = car.m_Frame;
+    car.m_VelR = stepLength;
+    car.m_Frame = heading;
+    car.Mvt(8);
+    if (car.m_PosX == x && car.m_PosY == y) {
+        car.m_Frame = frame;
+        return false;  // on its objective: Mvt no longer moves it
+    }
+    const int before = heading;
+    heading = car.m_Frame;
+    car.m_Frame = 3 * heading + phase;
+    met = Contacts(&car, now);
+    if (!met.empty()) {
+        car.SetPos(x, y);
+        car.m_Frame = frame;
+        heading = before;
+    }
+    return true;
+}
+
+void Chase::MovePlayer(Uint32 now, float stepLength, int phase) {
+    if (!player_moving_) return;
+    std::vector<Vexlet*> met;
+    // It stops on its objective, and where it would touch something.
+    player_moving_ = Step(*player_, player_heading_, stepLength, phase, now, met) && met.empty();
+    touched_now_.insert(touched_now_.end(), met.begin(), met.end());
+}
+
+void Chase::MoveComputer(int i, Uint32 now, float stepLength, int phase) {
+    std::vector<Vexlet*> met;
+    if (!Step(*computers_[i], ai_[i].heading, stepLength, phase, now, met)) {
+        NextWaypoint(i, rng_() % 8 == 0);  // now and then it turns back at a waypoint
+    } else if (!met.empty()) {
+        NextWaypoint(i, true);  // it turns back the way it came
+        if (std::find(met.begin(), met.end(), player_.get()) != met.end())
+            touched_now_.push_back(computers_[i].get());
+    }
+}
+
+void Chase::NextWaypoint(int i, bool turnBack) {
+    if (turnBack) ai_[i].step = -ai_[i].step;
+    ai_[i].target = (ai_[i].target + ai_[i].step + kRingSize) % kRingSize;
+    // A few pixels either way, so that no two laps are the same.
+    const int dx = static_cast<int>(rng_() % 13) - 6, dy = static_cast<int>(rng_() % 13) - 6;
+    const Spot p = kRing[ai_[i].target];
+    computers_[i]->SetObjective(p.x - kCarSize / 2 + dx, p.y - kCarSize / 2 + dy);
+}
+
+std::vector<Vexlet*> Chase::Contacts(Vexlet* mover, Uint32 now) {
+    std::vector<Vexlet*> met;
+    for (Vexlet* other : all_) {
+        // The rectangles first: most pairs are apart, and that answer costs a few comparisons.
+        POINT at;
+        if (other == mover || !mover->SpriteHit(other) || !mover->SpriteHitPoint(other, &at))
+            continue;
+        met.push_back(other);
+        sparks_.push_back({at, now + kSparkMs});
+    }
+    return met;
+}
+
+void Chase::CountPlayerContacts(const std::vector<Vexlet*>& met) {
+    const int before = hits_;
+    for (Vexlet* s : met)
+        if (std::find(touching_.begin(), touching_.end(), s) == touching_.end()) ++hits_;
+    touching_ = met;
+    if (hits_ != before) SetCaption();
+}
+
+void Chase::SetCaption() const {
+    char caption[64] = "Chase";
+    if (hits_ > 0) std::snprintf(caption, sizeof caption, "Chase \xE2\x80\x94 hits: %d", hits_);
+    SDL_WM_SetCaption(caption, "Chase");
+}
+
+void Chase::Render(SDL_Surface* screen) const {
+    SDL_BlitSurface(ground_, nullptr, screen, nullptr);
+    for (Vexlet* s : all_) s->Draw(screen, 0, 0);
+    const Uint32 yellow = SDL_MapRGB(screen->format, 255, 230, 60);
+    const Uint32 white = SDL_MapRGB(screen->format, 255, 255, 255);
+    for (const Spark& s : sparks_) {
+        const Sint16 x = static_cast<Sint16>(s.at.x), y = static_cast<Sint16>(s.at.y);
+        SDL_Rect across{static_cast<Sint16>(x - 4), static_cast<Sint16>(y - 1), 9, 3};
+        SDL_Rect down{static_cast<Sint16>(x - 1), static_cast<Sint16>(y - 4), 3, 9};
+        SDL_Rect centre{x, y, 1, 1};
+        SDL_FillRect(screen, &across, yellow);
+        SDL_FillRect(screen, &down, yellow);
+        SDL_FillRect(screen, &centre, white);
+    }
+}
+
+}  // namespace chase

@@ -1,0 +1,93 @@
+// The chase example's game: the player's car drives to where the mouse clicks, four computer cars
+// drive round the road loop, five obstacles stand still, and every car stops short of whatever
+// its pixels meet. The program (main.cpp) owns the window; the tests drive a Chase directly.
+#ifndef VEXLET_CHASE_CHASE_H
+#define VEXLET_CHASE_CHASE_H
+
+#include <SDL.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Vexlet.h"
+#include "layout.h"
+
+namespace chase {
+
+constexpr float kPlayerSpeed = 150.0f;  // pixels per second
+constexpr float kComputerSpeed = 100.0f;
+constexpr Uint32 kSparkMs = 250;       // how long a spark stays where two sprites touched
+constexpr double kLongestStep = 0.05;  // seconds; a longer pause moves no further than this
+
+class Chase {
+public:
+    explicit Chase(unsigned seed);
+    ~Chase();
+    Chase(const Chase&) = delete;
+    Chase& operator=(const Chase&) = delete;
+
+    // Loads "Voiture2.bmp", "Obstacles.bmp" and "Ground.bmp" from the working directory, after the
+    // video mode is set. On failure, false with SDL's error naming the file.
+    bool Load();
+
+    // One pass of the game loop at SDL_GetTicks(): events, moves, collisions, picture. False once
+    // the player has asked to quit.
+    bool Frame(SDL_Surface* screen);
+
+    // What the pass reads and changes, for the tests.
+    void HandleEvent(const SDL_Event& e, SDL_Surface* screen);
+    void Update(Uint32 now, double seconds);
+    void Render(SDL_Surface* screen) const;
+
+    Vexlet& Player() { return *player_; }
+    Vexlet& Computer(int i) { return *computers_[i]; }
+    Vexlet& ObstacleSprite(int i) { return *obstacles_[i]; }
+    int Heading() const { return player_heading_; }
+    bool Moving() const { return player_moving_; }
+    int Hits() const { return hits_; }
+    struct Spark {
+        POINT at;      // where two sprites touched
+        Uint32 until;  // the tick at which it goes
+    };
+    const std::vector<Spark>& Sparks() const { return sparks_; }
+    bool Done() const { return done_; }
+
+private:
+    struct Driver {
+        int target = 0;  // index into kRing
+        int step = 1;    // +1 or -1 round the loop
+        int heading = 0;
+    };
+    void SetCaption() const;
+    void AimPlayer(int x, int y);
+    bool Step(Vexlet& car, int& heading, float stepLength, int phase, Uint32 now,
+              std::vector<Vexlet*>& met);
+    void MovePlayer(Uint32 now, float stepLength, int phase);
+    void MoveComputer(int i, Uint32 now, float stepLength, int phase);
+    void NextWaypoint(int i, bool turnBack);
+    // Tests mover against every other sprite; a spark at each contact. Which sprites it meets.
+    std::vector<Vexlet*> Contacts(Vexlet* mover, Uint32 now);
+    void CountPlayerContacts(const std::vector<Vexlet*>& met);
+
+    std::mt19937 rng_;
+    std::unique_ptr<Vexlet> player_;
+    std::vector<std::unique_ptr<Vexlet>> computers_;
+    std::vector<std::unique_ptr<Vexlet>> obstacles_;
+    std::vector<Vexlet*> all_;  // every sprite, in drawing order
+    SDL_Surface* ground_ = nullptr;
+    Driver ai_[kComputerCars];
+    int player_heading_ = 0;
+    bool player_moving_ = false;
+    // The sprites that touched the player in the last pass, and now: a contact counts once.
+    std::vector<Vexlet*> touching_, touched_now_;
+    int hits_ = 0;
+    std::vector<Spark> sparks_;
+    Uint32 last_ = 0;
+    bool started_ = false;
+    bool done_ = false;
+};
+
+}  // namespace chase
+
+#endif

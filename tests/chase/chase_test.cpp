@@ -1,0 +1,417 @@
+// The chase example's game, driven through real SDL events on the dummy video driver, with a
+// clock that the tests set.
+#include "chase.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+
+int ChaseMain(int argc, char** argv);  // demo/chase/main.cpp, with main renamed
+
+namespace {
+
+bool g_fakeClock = false;
+Uint32 g_ticks = 0;
+
+}  // namespace
+
+extern "C" Uint32 __real_SDL_GetTicks();
+extern "C" Uint32 __wrap_SDL_GetTicks() { return g_fakeClock ? g_ticks : __real_SDL_GetTicks(); }
+
+namespace {
+
+using chase::Chase;
+
+const char* const kAssets[] = {"Voiture2.bmp", "Ground.bmp", "Obstacles.bmp"};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void Click(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = button;
+    e.button.state = SDL_PRESSED;
+    e.button.x = static_cast<Uint16>(x);
+    e.button.y = static_cast<Uint16>(y);
+    ASSERT_EQ(SDL_PushEvent(&e), 0);
+}
+
+void Key(SDLKey sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    ASSERT_EQ(SDL_PushEvent(&e), 0);
+}
+
+// The sector of the direction from (x0, y0) to (x1, y1): 0 to 7, clockwise from straight up.
+int Sector(double x0, double y0, double x1, double y1) {
+    double degrees = std::atan2(x1 - x0, y0 - y1) * 180.0 / std::acos(-1.0);
+    if (degrees < 0) degrees += 360.0;
+    return static_cast<int>(degrees / 45.0);
+}
+
+std::string g_exitScratch;  // the scratch folder to remove if the process exits in a test
+
+class ChaseGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vexlet-chase-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        // A death test's child runs this set-up too, then exits without the tear-down.
+        g_exitScratch = dir_;
+        static const int registered =
+            std::atexit([] { testing_scratch::RemoveTree(g_exitScratch); });
+        (void)registered;
+        ASSERT_EQ(getcwd(home_, sizeof home_), home_);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        for (const char* name : kAssets)
+            WriteFile(name, ReadFile(std::string(VEXLET_CHASE_ASSETS) + "/" + name));
+        g_fakeClock = true;
+        g_ticks = 1000;
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        screen_ = SDL_SetVideoMode(640, 480, 16, SDL_SWSURFACE);
+        ASSERT_NE(screen_, nullptr) << SDL_GetError();
+    }
+
+    void TearDown() override {
+        game_.reset();
+        SDL_Quit();
+        g_fakeClock = false;
+        ASSERT_EQ(chdir(home_), 0);
+        testing_scratch::RemoveTree(dir_);
+        g_exitScratch.clear();
+    }
+
+    Chase& Start(unsigned seed = 1) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+        game_ = std::make_unique<Chase>(seed);
+        EXPECT_TRUE(game_->Load()) << SDL_GetError();
+        game_->Frame(screen_);  // the first pass sets the clock going
+        return *game_;
+    }
+
+    // One pass, ms after the last.
+    bool Pass(int ms = 16) {
+        g_ticks += static_cast<Uint32>(ms);
+        return game_->Frame(screen_);
+    }
+
+    // Passes until the player's car stops, at most ten seconds of them.
+    void UntilStopped() {
+        for (int i = 0; i < 625 && game_->Moving(); ++i) Pass();
+        EXPECT_FALSE(game_->Moving()) << "still driving after ten seconds";
+    }
+
+    std::string Caption() const {
+        char* title = nullptr;
+        SDL_WM_GetCaption(&title, nullptr);
+        return title ? title : "";
+    }
+
+    std::string dir_;
+    char home_[4096];
+    SDL_Surface* screen_ = nullptr;
+    std::unique_ptr<Chase> game_;
+};
+
+TEST_F(ChaseGame, StartsAtTheCentreFacingUpUnderItsCaption) {
+    Chase& g = Start();
+    EXPECT_EQ(g.Player().m_PosX, 304.0f);
+    EXPECT_EQ(g.Player().m_PosY, 224.0f);
+    EXPECT_EQ(g.Player().m_Frame, 0);
+    EXPECT_FALSE(g.Moving());
+    EXPECT_EQ(g.Hits(), 0);
+    EXPECT_EQ(Caption(), "Chase");
+    // Nothing moves it until a click.
+    for (int i = 0; i < 30; ++i) Pass();
+    EXPECT_EQ(g.Player().m_PosX, 304.0f);
+    EXPECT_EQ(g.Player().m_PosY, 224.0f);
+}
+
+TEST_F(ChaseGame, ALeftClickSetsTheObjectiveWithinTheWindow) {
+    Chase& g = Start();
+    const struct {
+        int x, y, destX, destY;
+    } clicks[] = {
+        {400, 300, 384, 284},  // the car's centre goes to the click
+        {2, 3, 0, 0},          // the frame stays inside the window...
+        {639, 479, 604, 444},  // ...and so does its shadow, 4 pixels right and down
+        {16, 460, 0, 444},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        Click(c.x, c.y);
+        Pass(0);  // no time passes: the objective changes, the car does not move
+        EXPECT_EQ(g.Player().Dest_X, c.destX);
+        EXPECT_EQ(g.Player().Dest_Y, c.destY);
+        EXPECT_TRUE(g.Moving());
+    }
+    Click(100, 100, SDL_BUTTON_RIGHT);
+    Pass(0);
+    EXPECT_EQ(g.Player().Dest_X, 0) << "only the left button steers";
+}
+
+// Clicks inside the loop, clear of the obstacles: the car drives there in a straight line at 150
+// pixels a second, in its heading's frames, animated, and stops on the objective.
+TEST_F(ChaseGame, DrivesToTheClickInItsHeadingsFramesAndStops) {
+    const struct {
+        int x, y;
+    } clicks[] = {{350, 200}, {390, 200}, {420, 250}, {400, 300}, {330, 330},
+                  {300, 330}, {240, 280}, {220, 230}, {250, 190}, {290, 190}};
+    // None lies on a boundary between two headings, where the rounding of the direction decides.
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        Chase& g = Start();
+        Vexlet& car = g.Player();
+        const int heading = Sector(320, 240, c.x, c.y);
+        Click(c.x, c.y);
+        std::vector<int> phases(3, 0);
+        float x = car.m_PosX, y = car.m_PosY;
+        int passes = 0;
+        for (; passes < 500 && (passes == 0 || g.Moving()); ++passes) {
+            Pass();
+            const double step = std::hypot(car.m_PosX - x, car.m_PosY - y);
+            x = car.m_PosX;
+            y = car.m_PosY;
+            if (!g.Moving()) break;
+            EXPECT_NEAR(step, 150.0 * 0.016, 1e-3);
+            ASSERT_EQ(car.m_Frame / 3, heading);
+            EXPECT_EQ(g.Heading(), heading);
+            EXPECT_EQ(car.m_Frame % 3, static_cast<int>(g_ticks / 50 % 3)) << "the wheels turn";
+            ++phases[car.m_Frame % 3];
+        }
+        EXPECT_FALSE(g.Moving());
+        const double distance = std::hypot(c.x - 320.0, c.y - 240.0);
+        EXPECT_NEAR(passes, distance / 2.4, 2.0);
+        for (int p : phases) EXPECT_GT(p, 0);
+        EXPECT_LE(std::fabs(car.m_PosX + 16 - c.x), 2.4f);
+        EXPECT_LE(std::fabs(car.m_PosY + 16 - c.y), 2.4f);
+        EXPECT_EQ(g.Hits(), 0);
+        // Stopped: it stays, in the same frame.
+        const int frame = car.m_Frame;
+        for (int i = 0; i < 20; ++i) Pass();
+        EXPECT_EQ(car.m_PosX, x);
+        EXPECT_EQ(car.m_PosY, y);
+        EXPECT_EQ(car.m_Frame, frame);
+        game_.reset();
+    }
+}
+
+TEST_F(ChaseGame, AHitStepsBackStopsSparksAndCountsOnce) {
+    Chase& g = Start();
+    Vexlet& car = g.Player();
+    Vexlet& cone = g.ObstacleSprite(0);  // straight above the start
+    ASSERT_EQ(cone.m_PosY, 140.0f);
+    Click(320, 100);
+    float x = car.m_PosX, y = car.m_PosY;
+    int frame = car.m_Frame;
+    for (int i = 0; i < 200 && g.Hits() == 0; ++i) {
+        x = car.m_PosX;
+        y = car.m_PosY;
+        frame = car.m_Frame;
+        Pass();
+    }
+    ASSERT_EQ(g.Hits(), 1);
+    EXPECT_FALSE(g.Moving());
+    EXPECT_EQ(car.m_PosX, x) << "back where it was before the step that touched";
+    EXPECT_EQ(car.m_PosY, y);
+    EXPECT_EQ(car.m_Frame, frame);
+    EXPECT_EQ(car.SpriteHitArea(&cone), 0);
+    EXPECT_EQ(Caption(), "Chase \xE2\x80\x94 hits: 1");
+    // It stands short by less than one step.
+    Vexlet probe(&car);
+    probe.SetPos(car.m_PosX, car.m_PosY - 2.4f);
+    probe.m_Frame = car.m_Frame;
+    EXPECT_TRUE(probe.SpriteHitPixel(&cone));
+
+    // The spark is where they touched, for a quarter of a second.
+    auto sparkOnCone = [&] {
+        for (const Chase::Spark& s : g.Sparks())
+            if (s.at.x >= 308 && s.at.x < 332 && s.at.y >= 140 && s.at.y < 164) return true;
+        return false;
+    };
+    EXPECT_TRUE(sparkOnCone());
+    Pass(240);
+    EXPECT_TRUE(sparkOnCone());
+    Pass(20);
+    EXPECT_FALSE(sparkOnCone());
+
+    // Pressing on against the cone, pass after pass, is one contact that lasts...
+    for (int i = 0; i < 30; ++i) {
+        Click(320, 100);
+        Pass();
+    }
+    EXPECT_EQ(g.Hits(), 2);
+    EXPECT_EQ(car.m_PosY, y);
+    // ...and after a pass without it, a new approach is a new contact.
+    Pass();
+    Click(320, 100);
+    Pass();
+    EXPECT_EQ(g.Hits(), 3);
+    EXPECT_EQ(Caption(), "Chase \xE2\x80\x94 hits: 3");
+}
+
+struct Snapshot {
+    std::vector<float> xy;
+    std::vector<int> frames;
+    bool operator==(const Snapshot& o) const { return xy == o.xy && frames == o.frames; }
+};
+
+Snapshot Take(Chase& g) {
+    Snapshot s;
+    for (int i = 0; i < chase::kComputerCars; ++i) {
+        s.xy.push_back(g.Computer(i).m_PosX);
+        s.xy.push_back(g.Computer(i).m_PosY);
+        s.frames.push_back(g.Computer(i).m_Frame);
+    }
+    s.xy.push_back(g.Player().m_PosX);
+    s.xy.push_back(g.Player().m_PosY);
+    s.frames.push_back(g.Player().m_Frame);
+    return s;
+}
+
+TEST_F(ChaseGame, TheSameSeedGivesTheSameRun) {
+    auto run = [&](unsigned seed) {
+        Start(seed);
+        std::vector<Snapshot> shots;
+        for (int i = 0; i < 1500; ++i) {
+            if (i % 100 == 0) Click(200 + i / 10, 150 + i / 20);
+            Pass(10 + i % 7);
+            shots.push_back(Take(*game_));
+        }
+        return shots;
+    };
+    const std::vector<Snapshot> a = run(7);
+    g_ticks = 1000;
+    const std::vector<Snapshot> b = run(7);
+    g_ticks = 1000;
+    const std::vector<Snapshot> c = run(8);
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a == c) << "another seed, other waypoints";
+}
+
+// Random clicks anywhere, for a long game: no two sprites ever overlap, and every car stays in
+// the window, the player's with its shadow.
+TEST_F(ChaseGame, RandomClicksKeepEverySpriteApartAndInside) {
+    Chase& g = Start(3);
+    std::vector<Vexlet*> sprites;
+    for (int i = 0; i < chase::kObstacleCount; ++i) sprites.push_back(&g.ObstacleSprite(i));
+    for (int i = 0; i < chase::kComputerCars; ++i) sprites.push_back(&g.Computer(i));
+    sprites.push_back(&g.Player());
+    std::mt19937 rng(99);
+    int computerHits = 0;
+    for (int pass = 0; pass < 4000; ++pass) {
+        if (rng() % 40 == 0) Click(static_cast<int>(rng() % 640), static_cast<int>(rng() % 480));
+        Pass(static_cast<int>(5 + rng() % 30));
+        for (size_t a = 0; a < sprites.size(); ++a)
+            for (size_t b = a + 1; b < sprites.size(); ++b)
+                ASSERT_FALSE(sprites[a]->SpriteHitPixel(sprites[b]))
+                    << "sprites " << a << " and " << b << " overlap after pass " << pass;
+        const Vexlet& p = g.Player();
+        ASSERT_TRUE(p.m_PosX >= 0 && p.m_PosX <= 604 && p.m_PosY >= 0 && p.m_PosY <= 444)
+            << p.m_PosX << ", " << p.m_PosY;
+        for (int i = 0; i < chase::kComputerCars; ++i) {
+            const Vexlet& c = g.Computer(i);
+            ASSERT_TRUE(c.m_PosX >= 0 && c.m_PosX <= 608 && c.m_PosY >= 0 && c.m_PosY <= 448);
+        }
+        computerHits += static_cast<int>(g.Sparks().size());
+    }
+    EXPECT_GT(computerHits, 0) << "the run should have had collisions to show";
+}
+
+TEST_F(ChaseGame, KeysSaveThePictureAndQuit) {
+    Chase& g = Start();
+    Key(SDLK_a);
+    EXPECT_TRUE(Pass());
+    Key(SDLK_d);
+    EXPECT_TRUE(Pass());
+    SDL_Surface* shot = SDL_LoadBMP("Chase.bmp");
+    ASSERT_NE(shot, nullptr) << "no Chase.bmp after D";
+    EXPECT_EQ(shot->w, 640);
+    EXPECT_EQ(shot->h, 480);
+    SDL_FreeSurface(shot);
+    Key(SDLK_ESCAPE);
+    EXPECT_FALSE(Pass());
+    EXPECT_TRUE(g.Done());
+
+    Start();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    EXPECT_FALSE(Pass()) << "closing the window quits";
+}
+
+TEST_F(ChaseGame, AMissingOrBrokenPictureIsAProblem) {
+    for (const char* name : kAssets) {
+        for (const char* bytes : {"", "BM this is not a picture"}) {
+            SCOPED_TRACE(testing::Message() << name << " holding \"" << bytes << "\"");
+            const std::string good = ReadFile(name);
+            if (*bytes)
+                WriteFile(name, bytes);
+            else
+                std::remove(name);
+            Chase g(1);
+            EXPECT_FALSE(g.Load());
+            EXPECT_NE(std::string(SDL_GetError()).find(name), std::string::npos) << SDL_GetError();
+            WriteFile(name, good);
+        }
+    }
+}
+
+// Runs the program with these arguments after the program's name; exits with its status.
+void RunProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), "vexlet_chase");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    std::exit(ChaseMain(static_cast<int>(args.size()), argv.data()));
+}
+
+TEST_F(ChaseGame, TheProgramReportsProblemsAndBadArguments) {
+    SDL_Quit();  // the program sets up SDL itself
+    EXPECT_EXIT(
+        {
+            std::remove("Obstacles.bmp");
+            RunProgram({});
+        },
+        ::testing::ExitedWithCode(1), "^Problem: .*Obstacles.bmp");
+    const std::vector<std::string> bad[] = {{"--seed"},
+                                            {"--seed", "x1"},
+                                            {"--seed", "-3"},
+                                            {"--seed", "99999999999"},
+                                            {"--speed", "2"}};
+    for (const std::vector<std::string>& args : bad) {
+        SCOPED_TRACE(args.back());
+        EXPECT_EXIT(RunProgram(args), ::testing::ExitedWithCode(2),
+                    "^usage: vexlet_chase \\[--seed N\\]");
+    }
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    screen_ = SDL_SetVideoMode(640, 480, 16, SDL_SWSURFACE);
+}
+
+}  // namespace
