@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "scratch.h"
 #include "surfaces.h"
 
 namespace testing_x {
@@ -90,28 +91,41 @@ inline bool Near(Rgb a, Rgb b, int tol) {
     return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
 }
 
-// The sheet's frames as the 16-bit screen shows them.
-// The sheet's frames as the 16-bit screen shows them.
+// A sheet's frames as the 16-bit screen shows them, keyed by the top-left pixel.
 class Frames {
 public:
-    bool Load(const std::string& path) {
+    struct Frame {
+        int size = 0;
+        std::vector<char> opaque;  // row by row
+        std::vector<Rgb> colours;
+        int minX = 0, minY = 0;  // the first opaque column and row
+        bool Opaque(int x, int y) const {
+            return x >= 0 && y >= 0 && x < size && y < size && opaque[y * size + x];
+        }
+        Rgb Colour(int x, int y) const { return colours[y * size + x]; }
+    };
+
+    bool Load(const std::string& path, int size = 32, int count = 24) {
         SDL_Surface* bmp = SDL_LoadBMP(path.c_str());
         if (!bmp) return false;
         SDL_Surface* s16 = testing_sdl::MakeSurface(bmp->w, bmp->h, 16);
         SDL_BlitSurface(bmp, nullptr, s16, nullptr);
         const Uint32 key = testing_sdl::GetPixel(s16, 0, 0);
-        columns_ = bmp->w / 32;
-        for (int f = 0; f < 24; ++f) {
+        const int columns = bmp->w / size;
+        frames_.assign(count, Frame());
+        for (int f = 0; f < count; ++f) {
             Frame& fr = frames_[f];
-            for (int y = 0; y < 32; ++y)
-                for (int x = 0; x < 32; ++x) {
+            fr.size = size;
+            fr.minX = fr.minY = size;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
                     const Uint32 v =
-                        testing_sdl::GetPixel(s16, f % columns_ * 32 + x, f / columns_ * 32 + y);
+                        testing_sdl::GetPixel(s16, f % columns * size + x, f / columns * size + y);
                     Uint8 r, g, b;
                     SDL_GetRGB(v, s16->format, &r, &g, &b);
-                    fr.opaque[y][x] = v != key;
-                    fr.colour[y][x] = {r, g, b};
-                    if (fr.opaque[y][x]) {
+                    fr.opaque.push_back(v != key);
+                    fr.colours.push_back({r, g, b});
+                    if (v != key) {
                         fr.minX = std::min(fr.minX, x);
                         fr.minY = std::min(fr.minY, y);
                     }
@@ -122,19 +136,11 @@ public:
         return true;
     }
 
-    struct Frame {
-        bool opaque[32][32];
-        Rgb colour[32][32];
-        int minX = 32, minY = 32;
-        bool Opaque(int x, int y) const {
-            return x >= 0 && y >= 0 && x < 32 && y < 32 && opaque[y][x];
-        }
-    };
     const Frame& operator[](int f) const { return frames_[f]; }
+    int Count() const { return static_cast<int>(frames_.size()); }
 
 private:
-    Frame frames_[24];
-    int columns_ = 6;
+    std::vector<Frame> frames_;
 };
 
 inline std::string g_display;
@@ -172,6 +178,64 @@ public:
             WaitFor(g_xvfb, 5000);
         }
     }
+};
+
+// A test of one program in the X server: a scratch folder it runs in, and the picture it saves
+// when D is pressed.
+class ProgramInX : public ::testing::Test {
+protected:
+    // Makes the folder from a mkdtemp template; the program saves its picture there as shotName.
+    void MakeFolder(std::string tmpl, const std::string& shotName) {
+        ASSERT_NE(mkdtemp(&tmpl[0]), nullptr);
+        dir_ = tmpl;
+        shot_ = dir_ + "/" + shotName;
+    }
+
+    void TearDown() override {
+        if (program_ > 0 && Finish(0) == -1) {
+            kill(program_, SIGKILL);
+            Finish(5000);
+        }
+        testing_scratch::RemoveTree(dir_);
+    }
+
+    // Starts the program in the folder and gives its window the focus.
+    void Start(const std::vector<std::string>& args) {
+        program_ = Spawn(args, dir_);
+        const std::string pid = std::to_string(program_);
+        for (int i = 0; i < 3 && window_.empty(); ++i)
+            window_ = Output("timeout 10 xdotool search --sync --pid " + pid + " | head -n 1");
+        ASSERT_FALSE(window_.empty()) << "no window from the program";
+        window_.erase(window_.find_last_not_of("\n") + 1);
+        Xdo("windowfocus --sync " + window_);
+    }
+
+    // Waits for the program to end: its wait status, or -1 while it still runs.
+    int Finish(int timeoutMs) {
+        const int status = WaitFor(program_, timeoutMs);
+        if (status != -1) program_ = -1;
+        return status;
+    }
+
+    // Presses D and waits for the picture to be written; null, and a failure, without one.
+    SDL_Surface* ShotSurface() {
+        std::remove(shot_.c_str());
+        Xdo("key d");
+        const auto start = Clock::now();
+        for (;;) {
+            struct stat st;
+            if (stat(shot_.c_str(), &st) == 0 && st.st_size == kShotBytes)
+                if (SDL_Surface* s = SDL_LoadBMP(shot_.c_str())) return s;
+            if (SecondsSince(start) > 5) {
+                ADD_FAILURE() << "no picture after D";
+                return nullptr;
+            }
+            Sleep(2);
+        }
+    }
+
+    pid_t program_ = -1;
+    std::string dir_, shot_, window_;
 };
 
 }  // namespace testing_x

@@ -74,7 +74,7 @@ private:
                 const int fx = x - x0, fy = y - y0;
                 Rgb want{0, 0, 0};
                 if (fr.Opaque(fx, fy))
-                    want = fr.colour[fy][fx];
+                    want = fr.Colour(fx, fy);
                 else if (fr.Opaque(fx - 4, fy - 4))
                     want = {98, 98, 98};  // grey 200 at alpha 125 over black
                 if (!Near(At(x, y), want, 8)) return false;
@@ -85,59 +85,19 @@ private:
     SDL_Surface* s_;
 };
 
-class Window : public ::testing::Test {
+class Window : public ProgramInX {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vexlet-window-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        MakeFolder("/tmp/vexlet-window-XXXXXX", "Vexlet_Example2.bmp");
         std::ifstream in(VEXLET_CAR_SHEET, std::ios::binary);
         std::ofstream(dir_ + "/Voiture2.bmp", std::ios::binary) << in.rdbuf();
-        shot_ = dir_ + "/Vexlet_Example2.bmp";
     }
 
-    void TearDown() override {
-        if (demo_ > 0 && Finish(0) == -1) {
-            kill(demo_, SIGKILL);
-            Finish(5000);
-        }
-        testing_scratch::RemoveTree(dir_);
-    }
+    void Start() { ProgramInX::Start({VEXLET_DEMO, "ignored-argument"}); }
 
-    void Start() {
-        demo_ = Spawn({VEXLET_DEMO, "ignored-argument"}, dir_);
-        const std::string pid = std::to_string(demo_);
-        std::string window;
-        for (int i = 0; i < 3 && window.empty(); ++i)
-            window = Output("timeout 10 xdotool search --sync --pid " + pid + " | head -n 1");
-        ASSERT_FALSE(window.empty()) << "no window from the demo";
-        window.erase(window.find_last_not_of("\n") + 1);
-        Xdo("windowfocus --sync " + window);
-    }
-
-    // Waits for the demo to end: its wait status, or -1 while it still runs.
-    int Finish(int timeoutMs) {
-        const int status = WaitFor(demo_, timeoutMs);
-        if (status != -1) demo_ = -1;
-        return status;
-    }
-
-    // Presses D and waits for the picture to be written.
     std::unique_ptr<Picture> Shot() {
-        std::remove(shot_.c_str());
-        Xdo("key d");
-        const auto start = Clock::now();
-        for (;;) {
-            struct stat st;
-            if (stat(shot_.c_str(), &st) == 0 && st.st_size == kShotBytes)
-                if (SDL_Surface* s = SDL_LoadBMP(shot_.c_str()))
-                    return std::make_unique<Picture>(s);
-            if (SecondsSince(start) > 5) {
-                ADD_FAILURE() << "no picture after D";
-                return nullptr;
-            }
-            Sleep(2);
-        }
+        SDL_Surface* s = ShotSurface();
+        return s ? std::make_unique<Picture>(s) : nullptr;
     }
 
     Car Where() {
@@ -148,7 +108,7 @@ protected:
         return car;
     }
 
-    pid_t demo_ = -1;
+    pid_t program_ = -1;
     std::string dir_, shot_;
 };
 
@@ -300,7 +260,7 @@ TEST_F(Window, MissingSheetIsReported) {
     const std::string err = dir_ + "/stderr.txt";
     const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
-    demo_ = Spawn({VEXLET_DEMO}, dir_, fd);
+    program_ = Spawn({VEXLET_DEMO}, dir_, fd);
     close(fd);
     const int status = Finish(10000);
     ASSERT_NE(status, -1);
@@ -338,7 +298,7 @@ TEST_F(Window, SoakOfRandomKeys) {
     const char* keys[] = {"Up", "Down", "Left", "Right", "a", "space", "Shift_L", "Return", "x"};
     Start();
     for (int i = 0; i < 3; ++i) Where();  // the first pictures settle what the demo keeps
-    const long before = ResidentKiB(demo_);
+    const long before = ResidentKiB(program_);
     const auto start = Clock::now();
     int shots = 0;
     while (SecondsSince(start) < seconds) {
@@ -358,7 +318,7 @@ TEST_F(Window, SoakOfRandomKeys) {
         ASSERT_EQ(Finish(0), -1) << "the demo died";
         if (HasFailure()) break;
     }
-    const long after = ResidentKiB(demo_);
+    const long after = ResidentKiB(program_);
     EXPECT_GT(shots, 10);
     EXPECT_LT(after - before, 2048)
         << "resident memory grew from " << before << " to " << after << " KiB";

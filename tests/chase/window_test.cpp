@@ -1,0 +1,252 @@
+// The chase example in a real X server (Xvfb), clicked by xdotool. Pictures come from its own D
+// screenshot and are searched for the sheets' frames.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "layout.h"
+#include "x_session.h"
+
+namespace {
+
+using namespace testing_x;
+
+Frames g_cars, g_obstacles;
+
+struct Found {
+    bool found = false;
+    int x = 0, y = 0, frame = -1;
+    double share = 0;  // of the frame's opaque pixels that show in their colours
+};
+
+class Picture {
+public:
+    explicit Picture(SDL_Surface* s) : rgb_(640 * 480) {
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                Uint8 r, g, b;
+                SDL_GetRGB(testing_sdl::GetPixel(s, x, y), s->format, &r, &g, &b);
+                rgb_[y * 640 + x] = {r, g, b};
+            }
+        SDL_FreeSurface(s);
+    }
+
+    Rgb At(int x, int y) const { return rgb_[y * 640 + x]; }
+
+    // The share of the frame's opaque pixels that show at (x0, y0), giving up once more than
+    // `misses` do not.
+    double Shows(const Frames::Frame& fr, int x0, int y0, int misses) const {
+        int seen = 0, wrong = 0;
+        for (int y = 0; y < fr.size; ++y)
+            for (int x = 0; x < fr.size; ++x) {
+                if (!fr.Opaque(x, y)) continue;
+                ++seen;
+                const int px = x0 + x, py = y0 + y;
+                if (px < 0 || py < 0 || px >= 640 || py >= 480 ||
+                    !Near(At(px, py), fr.Colour(x, y), 10))
+                    if (++wrong > misses) return 0;
+            }
+        return seen ? 1.0 - static_cast<double>(wrong) / seen : 0;
+    }
+
+    // The best of the frames at positions within the box, if one shows well (a spark or a
+    // neighbour's shadow may cover a few of its pixels).
+    Found Best(const Frames& frames, int x0, int y0, int x1, int y1) const {
+        Found best;
+        for (int f = 0; f < frames.Count(); ++f)
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    const double share = Shows(frames[f], x, y, 40);
+                    if (share >= 0.9 && share > best.share) best = {true, x, y, f, share};
+                }
+        return best;
+    }
+
+    // Every car wholly inside the window.
+    std::vector<Found> Cars() const {
+        std::vector<Found> cars;
+        for (int y = 0; y <= 448; ++y)
+            for (int x = 0; x <= 608; ++x) {
+                // A quick look at a few pixels first: most places show no car at all.
+                bool maybe = false;
+                for (int f = 0; f < 24 && !maybe; ++f) maybe = Shows(g_cars[f], x, y, 3) > 0;
+                if (!maybe) continue;
+                const Found c = Best(g_cars, x, y, x, y);
+                if (!c.found) continue;
+                bool near = false;
+                for (Found& o : cars)
+                    if (std::abs(o.x - c.x) < 8 && std::abs(o.y - c.y) < 8) {
+                        near = true;
+                        if (c.share > o.share) o = c;
+                    }
+                if (!near) cars.push_back(c);
+            }
+        return cars;
+    }
+
+private:
+    std::vector<Rgb> rgb_;
+};
+
+// The heading from one point to another: 0 to 7, clockwise from straight up.
+int Sector(double x0, double y0, double x1, double y1) {
+    double degrees = std::atan2(x1 - x0, y0 - y1) * 180.0 / std::acos(-1.0);
+    if (degrees < 0) degrees += 360.0;
+    return static_cast<int>(degrees / 45.0);
+}
+
+bool Overlap(const Frames::Frame& a, int ax, int ay, const Frames::Frame& b, int bx, int by) {
+    for (int y = 0; y < a.size; ++y)
+        for (int x = 0; x < a.size; ++x)
+            if (a.Opaque(x, y) && b.Opaque(ax + x - bx, ay + y - by)) return true;
+    return false;
+}
+
+class ChaseWindow : public ProgramInX {
+protected:
+    void SetUp() override {
+        MakeFolder("/tmp/vexlet-chase-window-XXXXXX", "Chase.bmp");
+        for (const char* name : {"Voiture2.bmp", "Ground.bmp", "Obstacles.bmp"}) {
+            std::ifstream in(std::string(VEXLET_CHASE_ASSETS) + "/" + name, std::ios::binary);
+            std::ofstream(dir_ + "/" + name, std::ios::binary) << in.rdbuf();
+        }
+    }
+
+    void Start() { ProgramInX::Start({VEXLET_CHASE, "--seed", "1"}); }
+
+    std::unique_ptr<Picture> Shot() {
+        SDL_Surface* s = ShotSurface();
+        return s ? std::make_unique<Picture>(s) : nullptr;
+    }
+
+    void ClickAt(int x, int y) {
+        Xdo("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y) +
+            " click 1");
+    }
+
+    std::string Caption() {
+        std::string name = Output("xdotool getwindowname " + window_);
+        return name.substr(0, name.find_last_not_of("\n") + 1);
+    }
+
+    // Waits until the player's car stands in the box (a car's top-left corner), in a picture;
+    // what that picture shows there, or not found after five seconds.
+    Found WaitForCar(int x0, int y0, int x1, int y1) {
+        const auto start = Clock::now();
+        Found car;
+        while (!car.found && SecondsSince(start) < 5)
+            if (auto p = Shot()) car = p->Best(g_cars, x0, y0, x1, y1);
+        return car;
+    }
+};
+
+TEST_F(ChaseWindow, OpensUnderItsCaptionWithTheCarAtTheCentre) {
+    Start();
+    EXPECT_EQ(Caption(), "Chase");
+    const Found car = WaitForCar(300, 220, 308, 228);
+    ASSERT_TRUE(car.found);
+    EXPECT_EQ(car.x, 304);
+    EXPECT_EQ(car.y, 224);
+    EXPECT_EQ(car.frame, 0);
+}
+
+// Clicks inside the loop, clear of the obstacles and off the boundaries between headings.
+TEST_F(ChaseWindow, AClickedCarDrivesThereInItsHeadingsFrame) {
+    Start();
+    const struct { int x, y; } clicks[] = {{390, 200}, {250, 300}, {300, 200}, {400, 330}};
+    int cx = 320, cy = 240;  // the car's centre
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        const int heading = Sector(cx, cy, c.x, c.y);
+        ClickAt(c.x, c.y);
+        // It stops within a step (150 pixels a second, one step a picture) of the point.
+        const Found car = WaitForCar(c.x - 16 - 4, c.y - 16 - 4, c.x - 16 + 4, c.y - 16 + 4);
+        ASSERT_TRUE(car.found) << "no car where the click was";
+        EXPECT_EQ(car.frame / 3, heading);
+        cx = car.x + 16;
+        cy = car.y + 16;
+    }
+    EXPECT_EQ(Caption(), "Chase");
+}
+
+TEST_F(ChaseWindow, AClickBehindAnObstacleCountsOneHitAndStopsShortOfIt) {
+    Start();
+    const chase::Obstacle cone = chase::kObstacles[0];  // straight above the car
+    ClickAt(320, cone.y - 30);
+    const auto start = Clock::now();
+    while (Caption() == "Chase" && SecondsSince(start) < 5) Sleep(20);
+    EXPECT_EQ(Caption(), "Chase \xE2\x80\x94 hits: 1");
+    Sleep(300);  // the spark goes out
+    auto p = Shot();
+    ASSERT_TRUE(p);
+    const Found shown = p->Best(g_obstacles, cone.x, cone.y, cone.x, cone.y);
+    EXPECT_TRUE(shown.found && shown.frame == cone.frame) << "the cone is not where it stands";
+    const Found car = p->Best(g_cars, 300, cone.y, 308, cone.y + 60);
+    ASSERT_TRUE(car.found) << "no car below the cone";
+    EXPECT_EQ(car.frame / 3, 0) << "facing up";
+    EXPECT_FALSE(Overlap(g_cars[car.frame], car.x, car.y, g_obstacles[cone.frame], cone.x, cone.y));
+    // Short of it by less than a step or two: its nose is all but on the cone's base.
+    const int nose = car.y + g_cars[car.frame].minY;
+    int base = 0;
+    for (int y = 0; y < chase::kObstacleSize; ++y)
+        for (int x = 0; x < chase::kObstacleSize; ++x)
+            if (g_obstacles[cone.frame].Opaque(x, y)) base = cone.y + y;
+    EXPECT_GT(nose, base - 4);
+    EXPECT_LT(nose, base + 8);
+    EXPECT_EQ(Caption(), "Chase \xE2\x80\x94 hits: 1") << "a car that stands counts no more";
+}
+
+// Twenty seconds of clicks anywhere: the program lives, and all five cars stay wholly inside the
+// window (the search looks only there).
+TEST_F(ChaseWindow, TwentySecondsOfRandomClicks) {
+    Start();
+    std::mt19937 rng(20261222);
+    const auto start = Clock::now();
+    double nextLook = 2;
+    int looks = 0;
+    while (SecondsSince(start) < 20) {
+        ClickAt(static_cast<int>(rng() % 640), static_cast<int>(rng() % 480));
+        Sleep(static_cast<int>(50 + rng() % 400));
+        ASSERT_EQ(Finish(0), -1) << "the program died";
+        if (SecondsSince(start) < nextLook) continue;
+        nextLook += 4;
+        ++looks;
+        // A spark or a shadow over a car may hide it from one picture, not from three.
+        size_t most = 0;
+        for (int i = 0; i < 3 && most < 5; ++i)
+            if (auto p = Shot()) most = std::max(most, p->Cars().size());
+        EXPECT_EQ(most, 5u) << "after " << SecondsSince(start) << " s";
+    }
+    EXPECT_GE(looks, 4);
+    Xdo("key Escape");
+    const int status = Finish(2000);
+    ASSERT_NE(status, -1) << "still running after Escape";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // SDL here only loads and converts pictures.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const std::string assets = VEXLET_CHASE_ASSETS;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !g_cars.Load(assets + "/Voiture2.bmp") ||
+        !g_obstacles.Load(assets + "/Obstacles.bmp", chase::kObstacleSize, chase::kObstacleFrames))
+        return 1;
+    setenv("SDL_VIDEODRIVER", "x11", 1);  // the program's own window, in the X server
+    // As for the car demo: libX11's start-up strings are no leak of the program's.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+    ::testing::AddGlobalTestEnvironment(new XServer);
+    const int rc = RUN_ALL_TESTS();
+    SDL_Quit();
+    return rc;
+}
