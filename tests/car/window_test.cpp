@@ -107,9 +107,6 @@ protected:
         EXPECT_TRUE(car.found) << "the picture does not show exactly one car over its shadow";
         return car;
     }
-
-    pid_t program_ = -1;
-    std::string dir_, shot_;
 };
 
 struct Heading {

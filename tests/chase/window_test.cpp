@@ -39,6 +39,15 @@ public:
 
     Rgb At(int x, int y) const { return rgb_[y * 640 + x]; }
 
+    // Whether a pixel of the picture shows a sprite's colour: as it is, under another sprite's
+    // shadow (grey 20 at alpha 110), or hidden by a spark, which the test cannot see through.
+    static bool Covers(Rgb seen, Rgb colour) {
+        auto shade = [](int c) { return c + (20 - c) * 110 / 255; };
+        const Rgb shadowed{shade(colour.r), shade(colour.g), shade(colour.b)};
+        const bool spark = Near(seen, {255, 230, 60}, 10) || Near(seen, {255, 255, 255}, 10);
+        return Near(seen, colour, 10) || Near(seen, shadowed, 12) || spark;
+    }
+
     // The share of the frame's opaque pixels that show at (x0, y0), giving up once more than
     // `misses` do not.
     double Shows(const Frames::Frame& fr, int x0, int y0, int misses) const {
@@ -49,7 +58,7 @@ public:
                 ++seen;
                 const int px = x0 + x, py = y0 + y;
                 if (px < 0 || py < 0 || px >= 640 || py >= 480 ||
-                    !Near(At(px, py), fr.Colour(x, y), 10))
+                    !Covers(At(px, py), fr.Colour(x, y)))
                     if (++wrong > misses) return 0;
             }
         return seen ? 1.0 - static_cast<double>(wrong) / seen : 0;
@@ -200,6 +209,10 @@ TEST_F(ChaseWindow, AClickBehindAnObstacleCountsOneHitAndStopsShortOfIt) {
     EXPECT_GT(nose, base - 4);
     EXPECT_LT(nose, base + 8);
     EXPECT_EQ(Caption(), "Chase \xE2\x80\x94 hits: 1") << "a car that stands counts no more";
+    if (const char* keep = std::getenv("VEXLET_KEEP_SHOT")) {  // for scripts/refresh-docs
+        std::ifstream in(shot_, std::ios::binary);
+        std::ofstream(keep, std::ios::binary) << in.rdbuf();
+    }
 }
 
 // Twenty seconds of clicks anywhere: the program lives, and all five cars stay wholly inside the
@@ -217,11 +230,18 @@ TEST_F(ChaseWindow, TwentySecondsOfRandomClicks) {
         if (SecondsSince(start) < nextLook) continue;
         nextLook += 4;
         ++looks;
-        // A spark or a shadow over a car may hide it from one picture, not from three.
+        // Cars that touch may hide enough of each other for one picture, not for three.
         size_t most = 0;
+        std::string where;
         for (int i = 0; i < 3 && most < 5; ++i)
-            if (auto p = Shot()) most = std::max(most, p->Cars().size());
-        EXPECT_EQ(most, 5u) << "after " << SecondsSince(start) << " s";
+            if (auto p = Shot()) {
+                const std::vector<Found> cars = p->Cars();
+                most = std::max(most, cars.size());
+                where.clear();
+                for (const Found& c : cars)
+                    where += " (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
+            }
+        EXPECT_EQ(most, 5u) << "after " << SecondsSince(start) << " s, cars at" << where;
     }
     EXPECT_GE(looks, 4);
     Xdo("key Escape");
