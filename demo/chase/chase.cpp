@@ -9,14 +9,19 @@ namespace chase {
 
 namespace {
 
-constexpr int kShadowOffset = 4;
+constexpr int kShadowOffset = 4;  // the cars' shadows; the obstacles, lower, cast shorter ones
+constexpr Uint8 kShadowGrey = 20;
+constexpr Uint32 kShadowAlpha = 110;
 
-// SDL's message names the file on classic SDL; the compatibility SDL 1.2's may not.
-void NameTheFile(const char* file) {
-    if (std::strstr(SDL_GetError(), file)) return;
-    char reason[256];
-    std::snprintf(reason, sizeof reason, "%s", SDL_GetError());
-    SDL_SetError("%s: %s", file, reason);
+// False, with SDL's error naming the file: classic SDL's message names it, the compatibility
+// SDL 1.2's may not.
+bool Unreadable(const char* file) {
+    if (!std::strstr(SDL_GetError(), file)) {
+        char reason[256];
+        std::snprintf(reason, sizeof reason, "%s", SDL_GetError());
+        SDL_SetError("%s: %s", file, reason);
+    }
+    return false;
 }
 
 }  // namespace
@@ -29,29 +34,29 @@ Chase::~Chase() {
 
 bool Chase::Load() {
     player_ = std::make_unique<Vexlet>("Voiture2.bmp", kCarSize, kCarSize, 24);
-    if (!player_->m_Surface) return NameTheFile("Voiture2.bmp"), false;
-    auto rocks =
+    if (!player_->m_Surface) return Unreadable("Voiture2.bmp");
+    auto first =
         std::make_unique<Vexlet>("Obstacles.bmp", kObstacleSize, kObstacleSize, kObstacleFrames);
-    if (!rocks->m_Surface) return NameTheFile("Obstacles.bmp"), false;
+    if (!first->m_Surface) return Unreadable("Obstacles.bmp");
     SDL_Surface* ground = SDL_LoadBMP("Ground.bmp");
-    if (!ground) return NameTheFile("Ground.bmp"), false;
+    if (!ground) return Unreadable("Ground.bmp");
     ground_ = SDL_DisplayFormat(ground);
     SDL_FreeSurface(ground);
-    if (!ground_) return NameTheFile("Ground.bmp"), false;
+    if (!ground_) return Unreadable("Ground.bmp");
 
     // Keys first: the shadows and the masks are both taken from the keyed sheet, and the masks
     // are built once, for every sprite that shares the sheet.
     player_->SetColorKey();
-    rocks->SetColorKey();
+    first->SetColorKey();
     player_->BuildMask();
-    rocks->BuildMask();
+    first->BuildMask();
 
     for (int i = 0; i < kObstacleCount; ++i) {
         std::unique_ptr<Vexlet> o =
-            i == 0 ? std::move(rocks) : std::make_unique<Vexlet>(obstacles_[0].get());
+            i == 0 ? std::move(first) : std::make_unique<Vexlet>(obstacles_[0].get());
         o->SetPos(static_cast<float>(kObstacles[i].x), static_cast<float>(kObstacles[i].y));
         o->m_Frame = kObstacles[i].frame;
-        o->InitShadow(3, 3, 20, 110);
+        o->InitShadow(3, 3, kShadowGrey, kShadowAlpha);
         all_.push_back(o.get());
         obstacles_.push_back(std::move(o));
     }
@@ -61,7 +66,7 @@ bool Chase::Load() {
         c->SetPos(static_cast<float>(start.x - kCarSize / 2),
                   static_cast<float>(start.y - kCarSize / 2));
         c->m_Delay = 50;
-        c->InitShadow(kShadowOffset, kShadowOffset, 20, 110);
+        c->InitShadow(kShadowOffset, kShadowOffset, kShadowGrey, kShadowAlpha);
         ai_[i].target = kCarStarts[i];
         ai_[i].step = rng_() % 2 ? 1 : -1;
         all_.push_back(c.get());
@@ -71,8 +76,7 @@ bool Chase::Load() {
     player_->SetPos(static_cast<float>(kPlayerStart.x), static_cast<float>(kPlayerStart.y));
     player_->SetObjective(kPlayerStart.x, kPlayerStart.y);
     player_->m_Delay = 50;
-    player_->m_NbFrame = 3;
-    player_->InitShadow(kShadowOffset, kShadowOffset, 20, 110);
+    player_->InitShadow(kShadowOffset, kShadowOffset, kShadowGrey, kShadowAlpha);
     all_.push_back(player_.get());
     SetCaption();
     return true;
