@@ -198,7 +198,9 @@ std::vector<Vexlet*> Chase::Contacts(Vexlet* mover, Uint32 now) {
         if (other == mover || !mover->SpriteHit(other) || !mover->SpriteHitPoint(other, &at))
             continue;
         met.push_back(other);
-        sparks_.push_back({at, now + kSparkMs});
+        // The harder the knock (the more pixels the step made overlap), the larger the spark.
+        const long area = mover->SpriteHitArea(other);
+        sparks_.push_back({at, now + kSparkMs, static_cast<int>(2 + std::min(area, 40L) / 10)});
     }
     return met;
 }
@@ -224,8 +226,9 @@ void Chase::Render(SDL_Surface* screen) const {
     const Uint32 white = SDL_MapRGB(screen->format, 255, 255, 255);
     for (const Spark& s : sparks_) {
         const Sint16 x = static_cast<Sint16>(s.at.x), y = static_cast<Sint16>(s.at.y);
-        SDL_Rect across{static_cast<Sint16>(x - 4), static_cast<Sint16>(y - 1), 9, 3};
-        SDL_Rect down{static_cast<Sint16>(x - 1), static_cast<Sint16>(y - 4), 3, 9};
+        const Uint16 length = static_cast<Uint16>(2 * s.reach + 1);
+        SDL_Rect across{static_cast<Sint16>(x - s.reach), static_cast<Sint16>(y - 1), length, 3};
+        SDL_Rect down{static_cast<Sint16>(x - 1), static_cast<Sint16>(y - s.reach), 3, length};
         SDL_Rect centre{x, y, 1, 1};
         SDL_FillRect(screen, &across, yellow);
         SDL_FillRect(screen, &down, yellow);

@@ -49,6 +49,7 @@ public:
     struct Spark {
         POINT at;      // where two sprites touched
         Uint32 until;  // the tick at which it goes
+        int reach;     // half its length, in pixels: 2 to 6, larger as the overlap was
     };
     const std::vector<Spark>& Sparks() const { return sparks_; }
     bool Done() const { return done_; }
