@@ -28,9 +28,7 @@ bool Unreadable(const char* file) {
 
 Chase::Chase(unsigned seed) : rng_(seed) {}
 
-Chase::~Chase() {
-    if (ground_) SDL_FreeSurface(ground_);
-}
+Chase::~Chase() = default;
 
 bool Chase::Load() {
     player_ = std::make_unique<Vexlet>("Voiture2.bmp", kCarSize, kCarSize, 24);
@@ -38,11 +36,9 @@ bool Chase::Load() {
     auto first =
         std::make_unique<Vexlet>("Obstacles.bmp", kObstacleSize, kObstacleSize, kObstacleFrames);
     if (!first->m_Surface) return Unreadable("Obstacles.bmp");
-    SDL_Surface* ground = SDL_LoadBMP("Ground.bmp");
-    if (!ground) return Unreadable("Ground.bmp");
-    ground_ = SDL_DisplayFormat(ground);
-    SDL_FreeSurface(ground);
-    if (!ground_) return Unreadable("Ground.bmp");
+    // The ground is a sprite too, of one frame: it is loaded, checked and converted the same way.
+    ground_ = std::make_unique<Vexlet>("Ground.bmp", kWidth, kHeight, 1);
+    if (!ground_->m_Surface) return Unreadable("Ground.bmp");
 
     // Keys first: the shadows and the masks are both taken from the keyed sheet, and the masks
     // are built once, for every sprite that shares the sheet.
@@ -220,7 +216,7 @@ void Chase::SetCaption() const {
 }
 
 void Chase::Render(SDL_Surface* screen) const {
-    SDL_BlitSurface(ground_, nullptr, screen, nullptr);
+    ground_->Draw(screen, 0, 0);
     for (Vexlet* s : all_) s->Draw(screen, 0, 0);
     const Uint32 yellow = SDL_MapRGB(screen->format, 255, 230, 60);
     const Uint32 white = SDL_MapRGB(screen->format, 255, 255, 255);

@@ -76,7 +76,7 @@ private:
     std::vector<std::unique_ptr<Vexlet>> computers_;
     std::vector<std::unique_ptr<Vexlet>> obstacles_;
     std::vector<Vexlet*> all_;  // every sprite, in drawing order
-    SDL_Surface* ground_ = nullptr;
+    std::unique_ptr<Vexlet> ground_;
     Driver ai_[kComputerCars];
     int player_heading_ = 0;
     bool player_moving_ = false;
