@@ -217,6 +217,15 @@ protected:
         return status;
     }
 
+    // Presses Escape: the program must end within the time, with status 0.
+    void QuitsOnEscape(int timeoutMs) {
+        Xdo("key Escape");
+        const int status = Finish(timeoutMs);
+        ASSERT_NE(status, -1) << "still running " << timeoutMs << " ms after Escape";
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+
     // Presses D and waits for the picture to be written; null, and a failure, without one.
     SDL_Surface* ShotSurface() {
         std::remove(shot_.c_str());

@@ -81,21 +81,12 @@ bool Near(Rgb a, Rgb b, int tolerance) {
            std::abs(a.b - b.b) <= tolerance;
 }
 
-std::string g_exitScratch;  // the scratch folder to remove if the process exits in a test
-
 class Demo : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vexlet-demo-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         // A death test's child runs this set-up too, then exits without the tear-down.
-        g_exitScratch = dir_;
-        static const int registered =
-            std::atexit([] { testing_scratch::RemoveTree(g_exitScratch); });
-        (void)registered;
-        ASSERT_EQ(getcwd(home_, sizeof home_), home_);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        dir_ = testing_scratch::EnterScratch("/tmp/vexlet-demo-XXXXXX", &home_);
+        ASSERT_FALSE(dir_.empty());
         WriteFile("Voiture2.bmp", ReadFile(VEXLET_CAR_SHEET));
         sheet_ = SDL_LoadBMP("Voiture2.bmp");
         ASSERT_NE(sheet_, nullptr) << SDL_GetError();
@@ -117,9 +108,7 @@ protected:
         voiture = nullptr;
         g_fakeClock = false;
         SDL_FreeSurface(sheet_);
-        ASSERT_EQ(chdir(home_), 0);
-        testing_scratch::RemoveTree(dir_);
-        g_exitScratch.clear();
+        ASSERT_TRUE(testing_scratch::LeaveScratch(dir_, home_));
     }
 
     // Is (x, y) of frame n an opaque pixel of the car?
@@ -168,7 +157,7 @@ protected:
     }
 
     std::string dir_;
-    char home_[4096];
+    std::string home_;
     SDL_Surface* sheet_ = nullptr;
 };
 

@@ -245,11 +245,7 @@ TEST_F(Window, ReleasedCarStaysAndOtherInputDoesNothing) {
 TEST_F(Window, EscapeEndsTheProgramWithStatusZero) {
     Start();
     Where();
-    Xdo("key Escape");
-    const int status = Finish(1000);
-    ASSERT_NE(status, -1) << "still running a second after Escape";
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    QuitsOnEscape(1000);
 }
 
 TEST_F(Window, MissingSheetIsReported) {
@@ -319,11 +315,7 @@ TEST_F(Window, SoakOfRandomKeys) {
     EXPECT_GT(shots, 10);
     EXPECT_LT(after - before, 2048)
         << "resident memory grew from " << before << " to " << after << " KiB";
-    Xdo("key Escape");
-    const int status = Finish(1000);
-    ASSERT_NE(status, -1);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    QuitsOnEscape(1000);
 }
 
 }  // namespace

@@ -72,21 +72,12 @@ int Sector(double x0, double y0, double x1, double y1) {
     return static_cast<int>(degrees / 45.0);
 }
 
-std::string g_exitScratch;  // the scratch folder to remove if the process exits in a test
-
 class ChaseGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vexlet-chase-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         // A death test's child runs this set-up too, then exits without the tear-down.
-        g_exitScratch = dir_;
-        static const int registered =
-            std::atexit([] { testing_scratch::RemoveTree(g_exitScratch); });
-        (void)registered;
-        ASSERT_EQ(getcwd(home_, sizeof home_), home_);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        dir_ = testing_scratch::EnterScratch("/tmp/vexlet-chase-XXXXXX", &home_);
+        ASSERT_FALSE(dir_.empty());
         for (const char* name : kAssets)
             WriteFile(name, ReadFile(std::string(VEXLET_CHASE_ASSETS) + "/" + name));
         g_fakeClock = true;
@@ -100,9 +91,7 @@ protected:
         game_.reset();
         SDL_Quit();
         g_fakeClock = false;
-        ASSERT_EQ(chdir(home_), 0);
-        testing_scratch::RemoveTree(dir_);
-        g_exitScratch.clear();
+        ASSERT_TRUE(testing_scratch::LeaveScratch(dir_, home_));
     }
 
     Chase& Start(unsigned seed = 1) {
@@ -134,7 +123,7 @@ protected:
     }
 
     std::string dir_;
-    char home_[4096];
+    std::string home_;
     SDL_Surface* screen_ = nullptr;
     std::unique_ptr<Chase> game_;
 };

@@ -244,11 +244,7 @@ TEST_F(ChaseWindow, TwentySecondsOfRandomClicks) {
         EXPECT_EQ(most, 5u) << "after " << SecondsSince(start) << " s, cars at" << where;
     }
     EXPECT_GE(looks, 4);
-    Xdo("key Escape");
-    const int status = Finish(2000);
-    ASSERT_NE(status, -1) << "still running after Escape";
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    QuitsOnEscape(2000);
 }
 
 }  // namespace
