@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -24,6 +25,21 @@ struct Found {
     int x = 0, y = 0, frame = -1;
     double share = 0;  // of the frame's opaque pixels that show in their colours
 };
+
+using chase::Spot;
+
+// The frame's opaque pixel nearest its centre.
+Spot Anchor(const Frames::Frame& fr) {
+    Spot best{fr.size / 2, fr.size / 2};
+    int distance = 1 << 30;
+    for (int y = 0; y < fr.size; ++y)
+        for (int x = 0; x < fr.size; ++x) {
+            const int d =
+                (x - fr.size / 2) * (x - fr.size / 2) + (y - fr.size / 2) * (y - fr.size / 2);
+            if (fr.Opaque(x, y) && d < distance) best = {x, y}, distance = d;
+        }
+    return best;
+}
 
 class Picture {
 public:
@@ -79,12 +95,30 @@ public:
 
     // Every car wholly inside the window.
     std::vector<Found> Cars() const {
+        // Where the picture shows some colour of the car sheet: a frame can stand only where its
+        // pixel nearest the centre falls on one of those.
+        std::vector<Rgb> palette;
+        for (int f = 0; f < g_cars.Count(); ++f)
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    if (g_cars[f].Opaque(x, y) &&
+                        std::none_of(palette.begin(), palette.end(),
+                                     [&](Rgb c) { return Near(c, g_cars[f].Colour(x, y), 0); }))
+                        palette.push_back(g_cars[f].Colour(x, y));
+        std::vector<char> carish(640 * 480);
+        for (int i = 0; i < 640 * 480; ++i)
+            carish[i] = std::any_of(palette.begin(), palette.end(),
+                                    [&](Rgb c) { return Covers(rgb_[i], c); });
+        std::vector<Spot> anchors;
+        for (int f = 0; f < g_cars.Count(); ++f) anchors.push_back(Anchor(g_cars[f]));
         std::vector<Found> cars;
         for (int y = 0; y <= 448; ++y)
             for (int x = 0; x <= 608; ++x) {
-                // A quick look at a few pixels first: most places show no car at all.
                 bool maybe = false;
-                for (int f = 0; f < 24 && !maybe; ++f) maybe = Shows(g_cars[f], x, y, 3) > 0;
+                for (int f = 0; f < 24 && !maybe; ++f) {
+                    const Spot a = anchors[f];
+                    maybe = carish[(y + a.y) * 640 + x + a.x] && Shows(g_cars[f], x, y, 3) > 0;
+                }
                 if (!maybe) continue;
                 const Found c = Best(g_cars, x, y, x, y);
                 if (!c.found) continue;
@@ -220,14 +254,17 @@ TEST_F(ChaseWindow, AClickBehindAnObstacleCountsOneHitAndStopsShortOfIt) {
 TEST_F(ChaseWindow, TwentySecondsOfRandomClicks) {
     Start();
     std::mt19937 rng(20261222);
-    const auto start = Clock::now();
-    double nextLook = 2;
+    // Twenty seconds of clicking, not counting the time the test takes to look at pictures, which
+    // a sanitizer build makes long.
+    double clicking = 0, nextLook = 2;
     int looks = 0;
-    while (SecondsSince(start) < 20) {
+    while (clicking < 20) {
+        const auto t0 = Clock::now();
         ClickAt(static_cast<int>(rng() % 640), static_cast<int>(rng() % 480));
         Sleep(static_cast<int>(50 + rng() % 400));
         ASSERT_EQ(Finish(0), -1) << "the program died";
-        if (SecondsSince(start) < nextLook) continue;
+        clicking += SecondsSince(t0);
+        if (clicking < nextLook) continue;
         nextLook += 4;
         ++looks;
         // Cars that touch may hide enough of each other for one picture, not for three.
@@ -241,9 +278,9 @@ TEST_F(ChaseWindow, TwentySecondsOfRandomClicks) {
                 for (const Found& c : cars)
                     where += " (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
             }
-        EXPECT_EQ(most, 5u) << "after " << SecondsSince(start) << " s, cars at" << where;
+        EXPECT_EQ(most, 5u) << "after " << clicking << " s of clicks, cars at" << where;
     }
-    EXPECT_GE(looks, 4);
+    EXPECT_EQ(looks, 5);
     QuitsOnEscape(2000);
 }
 
