@@ -304,6 +304,42 @@ TEST_F(ChaseGame, TheSameSeedGivesTheSameRun) {
     EXPECT_FALSE(a == c) << "another seed, other waypoints";
 }
 
+// The obstacles on the road's sides split the loop in two: each computer car drives on, turns
+// back at whatever it meets, and so keeps to its own half.
+TEST_F(ChaseGame, ComputerCarsTurnBackAtWhatTheyMeet) {
+    Chase& g = Start(5);
+    const float split = static_cast<float>(chase::kObstacles[3].y);  // the road obstacles' top
+    std::vector<double> travelled(chase::kComputerCars, 0);
+    std::vector<int> turns(chase::kComputerCars, 0);
+    std::vector<float> lastDx(chase::kComputerCars, 0), lastDy(chase::kComputerCars, 0);
+    for (int pass = 0; pass < 3000; ++pass) {  // a minute of game time
+        std::vector<float> x, y;
+        for (int i = 0; i < chase::kComputerCars; ++i) {
+            x.push_back(g.Computer(i).m_PosX);
+            y.push_back(g.Computer(i).m_PosY);
+        }
+        Pass(20);
+        for (int i = 0; i < chase::kComputerCars; ++i) {
+            const Vexlet& c = g.Computer(i);
+            const float centre = c.m_PosY + 16;
+            if (chase::kRing[chase::kCarStarts[i]].y < 240)
+                ASSERT_LT(centre, split) << "car " << i << " passed an obstacle";
+            else
+                ASSERT_GT(centre, split + chase::kObstacleSize) << "car " << i;
+            travelled[i] += std::hypot(c.m_PosX - x[i], c.m_PosY - y[i]);
+            // A step against the last one is a turn back, not a bend of the road.
+            const float dx = c.m_PosX - x[i], dy = c.m_PosY - y[i];
+            if (dx * lastDx[i] + dy * lastDy[i] < 0) ++turns[i];
+            if (dx != 0 || dy != 0) lastDx[i] = dx, lastDy[i] = dy;
+        }
+    }
+    for (int i = 0; i < chase::kComputerCars; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(travelled[i], 0.5 * 100.0 * 60.0) << "it should keep driving";
+        EXPECT_GT(turns[i], 0) << "it should have turned back";
+    }
+}
+
 // Random clicks anywhere, for a long game: no two sprites ever overlap, and every car stays in
 // the window, the player's with its shadow.
 TEST_F(ChaseGame, RandomClicksKeepEverySpriteApartAndInside) {
