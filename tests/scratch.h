@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace testing_scratch {
@@ -20,6 +22,19 @@ inline int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 // Removes the folder and all it holds; nothing for an empty path.
 inline void RemoveTree(const std::string& dir) {
     if (!dir.empty()) nftw(dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline void CopyFile(const std::string& from, const std::string& to) {
+    WriteFile(to, ReadFile(from));
 }
 
 // The folder a test works in, to be removed even when a death test's child exits inside it.

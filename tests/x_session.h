@@ -217,6 +217,12 @@ protected:
         return status;
     }
 
+    // Copies the last picture to $VEXLET_KEEP_SHOT when it is set, for scripts/refresh-docs.
+    void KeepShot() const {
+        if (const char* keep = std::getenv("VEXLET_KEEP_SHOT"))
+            testing_scratch::CopyFile(shot_, keep);
+    }
+
     // Presses Escape: the program must end within the time, with status 0.
     void QuitsOnEscape(int timeoutMs) {
         Xdo("key Escape");

@@ -99,10 +99,7 @@ void Chase::HandleEvent(const SDL_Event& e, SDL_Surface* screen) {
         break;
     case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE) done_ = true;
-        if (e.key.keysym.sym == SDLK_d) {
-            Render(screen);  // the picture of this moment, not of the pass before
-            SDL_SaveBMP(screen, "Chase.bmp");
-        }
+        if (e.key.keysym.sym == SDLK_d) SDL_SaveBMP(screen, "Chase.bmp");
         break;
     case SDL_QUIT: done_ = true; break;
     default: break;

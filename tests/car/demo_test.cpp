@@ -6,13 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Vexlet.h"
 #include "bmp_files.h"
+#include "fake_clock.h"
 #include "scratch.h"
 #include "surfaces.h"
 
@@ -34,15 +33,8 @@ int DemoMain(int argc, char** argv);
 
 namespace {
 
-bool g_fakeClock = false;
-Uint32 g_ticks = 0;
-
-}  // namespace
-
-extern "C" Uint32 __real_SDL_GetTicks();
-extern "C" Uint32 __wrap_SDL_GetTicks() { return g_fakeClock ? g_ticks : __real_SDL_GetTicks(); }
-
-namespace {
+using testing_scratch::ReadFile;
+using testing_scratch::WriteFile;
 
 constexpr int kSheetColumns = 6;
 
@@ -55,15 +47,6 @@ void Push(Uint8 type, SDLKey sym = SDLK_UNKNOWN) {
         e.key.keysym.sym = sym;
     }
     ASSERT_EQ(SDL_PushEvent(&e), 0);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 struct Rgb {
@@ -95,8 +78,8 @@ protected:
         LastTime = CurTime = 0;
         DeltaTime = 0;
         done = 0;
-        g_fakeClock = true;
-        g_ticks = 0;
+        testing_clock::fake = true;
+        testing_clock::ticks = 0;
         InitSDL();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -106,7 +89,7 @@ protected:
     void TearDown() override {
         delete voiture;
         voiture = nullptr;
-        g_fakeClock = false;
+        testing_clock::fake = false;
         SDL_FreeSurface(sheet_);
         ASSERT_TRUE(testing_scratch::LeaveScratch(dir_, home_));
     }
@@ -181,7 +164,7 @@ TEST_F(Demo, HeldArrowsPickTheBaseFrame) {
     InitGame();
     // Up, Down, Left, Right as bits 0 to 3; -1 where the frame stays as it was.
     const int base[16] = {-1, 0, 12, 0, 18, 21, 15, 21, 6, 3, 9, 3, 18, 3, 9, 3};
-    g_ticks = 1050;  // phase 0
+    testing_clock::ticks = 1050;  // phase 0
     for (int mask = 0; mask < 16; ++mask) {
         SCOPED_TRACE(::testing::Message() << "keys " << mask);
         voiture->SetPos(300.0f, 200.0f);
@@ -203,13 +186,13 @@ TEST_F(Demo, AnimationFollowsTheClock) {
         int frame;
     } steps[] = {{0, 6}, {49, 6}, {50, 7}, {100, 8}, {149, 8}, {150, 6}, {1000, 8}};
     for (const auto& s : steps) {
-        g_ticks = s.ticks;
+        testing_clock::ticks = s.ticks;
         UpdatePlayer();
         EXPECT_EQ(voiture->m_Frame, s.frame) << "at " << s.ticks << " ms";
     }
     // Released, the car keeps its last frame.
     ReleaseAll();
-    g_ticks = 1050;
+    testing_clock::ticks = 1050;
     UpdatePlayer();
     EXPECT_EQ(voiture->m_Frame, 8);
 }
@@ -239,7 +222,7 @@ TEST_F(Demo, MovesAt200PixelsPerSecondWithinTheWindow) {
         voiture->SetPos(c.x, c.y);
         Hold(c.keys);
         LastTime = 7000;
-        g_ticks = 7000 + c.ms;
+        testing_clock::ticks = 7000 + c.ms;
         Delta_Time();
         UpdatePlayer();
         EXPECT_EQ(voiture->m_PosX, c.wantX);
@@ -250,7 +233,7 @@ TEST_F(Demo, MovesAt200PixelsPerSecondWithinTheWindow) {
 
 TEST_F(Demo, DeltaTimeSurvivesTheTickWrap) {
     LastTime = 0xfffffff0u;
-    g_ticks = 0x10;
+    testing_clock::ticks = 0x10;
     EXPECT_DOUBLE_EQ(Delta_Time(), 0.032);
     EXPECT_EQ(LastTime, 0x10u);
     EXPECT_EQ(CurTime, 0x10u);
@@ -266,14 +249,14 @@ TEST_F(Demo, OneKeyDownDrivesUntilItsKeyUp) {
 
     Push(SDL_KEYDOWN, SDLK_DOWN);
     for (int pass = 1; pass <= 5; ++pass) {
-        g_ticks = pass * 100;
+        testing_clock::ticks = pass * 100;
         Delta_Time();
         EventsHandle();
         UpdatePlayer();
         EXPECT_FLOAT_EQ(voiture->m_PosY, 240.0f + 20.0f * pass);
     }
     Push(SDL_KEYUP, SDLK_DOWN);
-    g_ticks = 600;
+    testing_clock::ticks = 600;
     Delta_Time();
     EventsHandle();
     UpdatePlayer();
@@ -324,7 +307,7 @@ TEST_F(Demo, QuittingEndsTheLoopOnlyAfterThePass) {
         voiture = nullptr;
         FD = FG = FH = FB = done = 0;
         LastTime = 0;
-        g_ticks = 500;  // the first pass moves by the whole start-up time
+        testing_clock::ticks = 500;  // the first pass moves by the whole start-up time
         SDL_FillRect(screen, nullptr, 0);
         voiture = new Vexlet("Voiture2.bmp", 32, 32, 24);  // the car drawn by an earlier pass
         voiture->SetPos(320.0f, 240.0f);

@@ -89,8 +89,7 @@ class Window : public ProgramInX {
 protected:
     void SetUp() override {
         MakeFolder("/tmp/vexlet-window-XXXXXX", "Vexlet_Example2.bmp");
-        std::ifstream in(VEXLET_CAR_SHEET, std::ios::binary);
-        std::ofstream(dir_ + "/Voiture2.bmp", std::ios::binary) << in.rdbuf();
+        testing_scratch::CopyFile(VEXLET_CAR_SHEET, dir_ + "/Voiture2.bmp");
     }
 
     void Start() { ProgramInX::Start({VEXLET_DEMO, "ignored-argument"}); }
@@ -218,10 +217,7 @@ TEST_F(Window, CombinationsOfArrowsPickTheirBaseFrame) {
         Xdo(std::string("keyup ") + h.keys);
         EXPECT_GE(c.frame, h.base);
         EXPECT_LE(c.frame, h.base + 2);
-        if (std::string(h.keys) == "Down Right" && std::getenv("VEXLET_KEEP_SHOT")) {
-            std::ifstream in(shot_, std::ios::binary);
-            std::ofstream(std::getenv("VEXLET_KEEP_SHOT"), std::ios::binary) << in.rdbuf();
-        }
+        if (std::string(h.keys) == "Down Right") KeepShot();
     }
 }
 

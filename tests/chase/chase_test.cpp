@@ -9,41 +9,24 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "fake_clock.h"
 #include "scratch.h"
 
 int ChaseMain(int argc, char** argv);  // demo/chase/main.cpp, with main renamed
 
 namespace {
 
-bool g_fakeClock = false;
-Uint32 g_ticks = 0;
-
-}  // namespace
-
-extern "C" Uint32 __real_SDL_GetTicks();
-extern "C" Uint32 __wrap_SDL_GetTicks() { return g_fakeClock ? g_ticks : __real_SDL_GetTicks(); }
-
-namespace {
+using testing_scratch::ReadFile;
+using testing_scratch::WriteFile;
 
 using chase::Chase;
 
 const char* const kAssets[] = {"Voiture2.bmp", "Ground.bmp", "Obstacles.bmp"};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 void Click(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
     SDL_Event e{};
@@ -80,8 +63,8 @@ protected:
         ASSERT_FALSE(dir_.empty());
         for (const char* name : kAssets)
             WriteFile(name, ReadFile(std::string(VEXLET_CHASE_ASSETS) + "/" + name));
-        g_fakeClock = true;
-        g_ticks = 1000;
+        testing_clock::fake = true;
+        testing_clock::ticks = 1000;
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         screen_ = SDL_SetVideoMode(640, 480, 16, SDL_SWSURFACE);
         ASSERT_NE(screen_, nullptr) << SDL_GetError();
@@ -90,7 +73,7 @@ protected:
     void TearDown() override {
         game_.reset();
         SDL_Quit();
-        g_fakeClock = false;
+        testing_clock::fake = false;
         ASSERT_TRUE(testing_scratch::LeaveScratch(dir_, home_));
     }
 
@@ -106,7 +89,7 @@ protected:
 
     // One pass, ms after the last.
     bool Pass(int ms = 16) {
-        g_ticks += static_cast<Uint32>(ms);
+        testing_clock::ticks += static_cast<Uint32>(ms);
         return game_->Frame(screen_);
     }
 
@@ -191,7 +174,8 @@ TEST_F(ChaseGame, DrivesToTheClickInItsHeadingsFramesAndStops) {
             EXPECT_NEAR(step, 150.0 * 0.016, 1e-3);
             ASSERT_EQ(car.m_Frame / 3, heading);
             EXPECT_EQ(g.Heading(), heading);
-            EXPECT_EQ(car.m_Frame % 3, static_cast<int>(g_ticks / 50 % 3)) << "the wheels turn";
+            EXPECT_EQ(car.m_Frame % 3, static_cast<int>(testing_clock::ticks / 50 % 3))
+                << "the wheels turn";
             ++phases[car.m_Frame % 3];
         }
         EXPECT_FALSE(g.Moving());
@@ -296,9 +280,9 @@ TEST_F(ChaseGame, TheSameSeedGivesTheSameRun) {
         return shots;
     };
     const std::vector<Snapshot> a = run(7);
-    g_ticks = 1000;
+    testing_clock::ticks = 1000;
     const std::vector<Snapshot> b = run(7);
-    g_ticks = 1000;
+    testing_clock::ticks = 1000;
     const std::vector<Snapshot> c = run(8);
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a == c) << "another seed, other waypoints";

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -155,10 +154,9 @@ class ChaseWindow : public ProgramInX {
 protected:
     void SetUp() override {
         MakeFolder("/tmp/vexlet-chase-window-XXXXXX", "Chase.bmp");
-        for (const char* name : {"Voiture2.bmp", "Ground.bmp", "Obstacles.bmp"}) {
-            std::ifstream in(std::string(VEXLET_CHASE_ASSETS) + "/" + name, std::ios::binary);
-            std::ofstream(dir_ + "/" + name, std::ios::binary) << in.rdbuf();
-        }
+        for (const char* name : {"Voiture2.bmp", "Ground.bmp", "Obstacles.bmp"})
+            testing_scratch::CopyFile(std::string(VEXLET_CHASE_ASSETS) + "/" + name,
+                                      dir_ + "/" + name);
     }
 
     void Start() { ProgramInX::Start({VEXLET_CHASE, "--seed", "1"}); }
@@ -243,10 +241,7 @@ TEST_F(ChaseWindow, AClickBehindAnObstacleCountsOneHitAndStopsShortOfIt) {
     EXPECT_GT(nose, base - 4);
     EXPECT_LT(nose, base + 8);
     EXPECT_EQ(Caption(), "Chase \xE2\x80\x94 hits: 1") << "a car that stands counts no more";
-    if (const char* keep = std::getenv("VEXLET_KEEP_SHOT")) {  // for scripts/refresh-docs
-        std::ifstream in(shot_, std::ios::binary);
-        std::ofstream(keep, std::ios::binary) << in.rdbuf();
-    }
+    KeepShot();
 }
 
 // Twenty seconds of clicks anywhere: the program lives, and all five cars stay wholly inside the
