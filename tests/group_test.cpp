@@ -120,6 +120,37 @@ TEST(Group, PairsComeEarlierFirstAndSurviveMoves) {
     EXPECT_EQ(AsSet(p), (PairSet{{&z, &x}, {&x, &y}}));
 }
 
+// Once a group's size is steady and the caller's vector has room, a frame's calls allocate
+// nothing, in either form or mode, while the sprites move a little between them.
+TEST(Group, SteadyCallsAllocateNothing) {
+    std::mt19937 rng(77);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    SheetSprite sheet(DiscSheet(), 16, 16);
+    ASSERT_EQ(sheet.BuildMask(), SDL_TRUE);
+    std::vector<std::unique_ptr<Vexlet>> sprites;
+    VexletGroup bullets, enemies;
+    for (int i = 0; i < 600; ++i) {
+        sprites.push_back(std::make_unique<Vexlet>(&sheet));
+        sprites.back()->SetPos(uniform(0, 600), uniform(0, 600));
+        (i % 6 ? bullets : enemies).Add(sprites.back().get());
+    }
+    Pairs found;
+    found.reserve(100000);
+    long allocated = 0;
+    for (int frame = 0; frame < 8; ++frame) {
+        for (auto& v : sprites) v->SetPos(v->m_PosX + uniform(-2, 2), v->m_PosY + uniform(-2, 2));
+        const long before = spy::state().news;
+        int hits = 0;
+        for (SDL_bool pixel : {SDL_FALSE, SDL_TRUE}) {
+            hits += bullets.Hits(found, pixel);
+            hits += bullets.Hits(enemies, found, pixel);
+        }
+        EXPECT_GT(hits, 0);                                       // the sweep had pairs to report
+        if (frame >= 2) allocated += spy::state().news - before;  // after two frames of warm-up
+    }
+    EXPECT_EQ(allocated, 0);
+}
+
 // Sprites more than 2^31 pixels apart: the same pairs as SpriteHit, in both forms.
 TEST(Group, SpritesFarApartKeepTheirDistance) {
     Vexlet s[6];

@@ -71,6 +71,7 @@ bool Balanced() {
 namespace {
 
 void* Allocate(std::size_t n) {
+    ++spy::state().news;
     void* p = std::malloc(n ? n : 1);
     if (!p) throw std::bad_alloc();
     return p;
@@ -78,6 +79,7 @@ void* Allocate(std::size_t n) {
 
 void* AllocateOrNull(std::size_t n) noexcept {
     spy::State& st = spy::state();
+    ++st.news;
     if (st.failNothrowNewAt > 0 && --st.failNothrowNewAt == 0) return nullptr;
     return std::malloc(n ? n : 1);
 }

@@ -1,6 +1,7 @@
 // Link-time wrappers (-Wl,--wrap=...) around the SDL calls the sprite makes, so that tests can
 // make them fail on demand and check that every lock is released and every surface freed; and
-// the global operator new and delete, so that a new (std::nothrow) can fail on demand too.
+// the global operator new and delete, so that a new (std::nothrow) can fail on demand too, and
+// allocations can be counted.
 #ifndef VEXLET_TEST_SDL_SPY_H
 #define VEXLET_TEST_SDL_SPY_H
 
@@ -16,6 +17,7 @@ struct State {
     bool failCreateRGB = false;  // SDL_CreateRGBSurface returns null
     bool failDisplayFormat = false;
     int failNothrowNewAt = 0;  // the Nth new (std::nothrow) from now returns null; 0 = none
+    long news = 0;             // calls of operator new, of every form
     int locks = 0;             // successful SDL_LockSurface calls
     int unlocks = 0;           // SDL_UnlockSurface calls
     std::map<const SDL_Surface*, int> held;   // locks held per surface
