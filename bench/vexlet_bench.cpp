@@ -346,6 +346,27 @@ void BM_GroupHits(benchmark::State& state) {
     state.counters["pairs"] = static_cast<double>(pairs.size());
 }
 
+// The same, with every sprite moving up to 4 pixels on each axis before each call, back and forth,
+// so that the kept order is re-sorted nearly sorted each time, as in a game.
+void BM_GroupHitsMoving(benchmark::State& state) {
+    Crowd c(static_cast<int>(state.range(0)), 1);
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<float> speed(-4.0f, 4.0f);
+    std::vector<std::pair<float, float>> velocity(c.sprites.size());
+    for (auto& v : velocity) v = {speed(rng), speed(rng)};
+    std::vector<std::pair<Vexlet*, Vexlet*>> pairs;
+    c.group.Hits(pairs);
+    float way = 1.0f;
+    for (auto _ : state) {
+        for (size_t i = 0; i < c.sprites.size(); ++i) {
+            c.sprites[i]->m_PosX += way * velocity[i].first;
+            c.sprites[i]->m_PosY += way * velocity[i].second;
+        }
+        way = -way;
+        benchmark::DoNotOptimize(c.group.Hits(pairs));
+    }
+}
+
 void BM_GroupHitsPixel(benchmark::State& state) {
     Crowd c(static_cast<int>(state.range(0)), 1);
     std::vector<std::pair<Vexlet*, Vexlet*>> pairs;
@@ -379,6 +400,7 @@ void BM_GroupBulletsEnemies(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GroupHits)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_GroupHitsMoving)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_GroupHitsPixel)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_AllPairs)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_GroupBulletsEnemies);
