@@ -9,6 +9,7 @@
 #include <new>
 
 #include "VexletGroup.h"
+#include "frame_rect.h"
 #include "overlap.h"
 
 // A sheet's mask and what it was built from: it answers only while the sheet is still so. Shared
@@ -49,22 +50,6 @@ int TruncToInt(float v) {
     if (v >= 2147483648.0f) return INT32_MAX;
     if (v <= -2147483648.0f) return INT32_MIN;
     return static_cast<int>(v);
-}
-
-// Float to 64 bits by truncation toward zero, for the collision geometry: no two positions that
-// differ by a pixel become one, and only values beyond 64 bits saturate. NaN gives 0.
-int64_t TruncToInt64(float v) {
-    if (v > -2147483648.0f && v < 2147483648.0f) return static_cast<int32_t>(v);  // nearly always
-    if (std::isnan(v)) return 0;
-    if (v >= 9223372036854775808.0f) return INT64_MAX;
-    if (v <= -9223372036854775808.0f) return INT64_MIN;
-    return static_cast<int64_t>(v);
-}
-
-int64_t SaturatingAdd(int64_t a, int64_t b) {
-    if (b > 0 && a > INT64_MAX - b) return INT64_MAX;
-    if (b < 0 && a < INT64_MIN - b) return INT64_MIN;
-    return a + b;
 }
 
 // These decimal values, not pi to full precision, decide the frames of the exact axis directions.
@@ -242,27 +227,6 @@ bool FillShadow(const SDL_Surface* sheet, SDL_Surface* shadow, Uint32 key, Uint3
 
 // ---- Collision: geometry and the overlap scan ----
 
-// A frame's rectangle in world pixels. 64 bits even where long has 32.
-struct Box {
-    int64_t left, top, right, bottom;
-};
-
-inline Box FrameRect(const Vexlet& s) {
-    Box r;
-    r.left = TruncToInt64(s.m_PosX);
-    r.top = TruncToInt64(s.m_PosY);
-    // Within int's range, as nearly every sprite is, nothing can overflow.
-    const bool near =
-        r.left == static_cast<int32_t>(r.left) && r.top == static_cast<int32_t>(r.top);
-    r.right = near ? r.left + s.m_BlockWidth : SaturatingAdd(r.left, s.m_BlockWidth);
-    r.bottom = near ? r.top + s.m_BlockHeight : SaturatingAdd(r.top, s.m_BlockHeight);
-    return r;
-}
-
-bool RectsApart(const Box& r1, const Box& r2) {
-    return r1.top > r2.bottom || r1.bottom < r2.top || r1.right < r2.left || r1.left > r2.right;
-}
-
 // Sheet coordinates of the sprite's current frame, when that frame lies wholly inside its sheet:
 // the scan may then read any pixel of the frame without leaving the sheet.
 inline bool FrameCell(const Vexlet& s, Uint32* x, Uint32* y) {
@@ -322,8 +286,8 @@ __attribute__((always_inline))
 inline bool
 FindContact(const Vexlet* a, const Vexlet* b, Contact* c) {
     if (!b || b == a) return false;
-    const Box ra = FrameRect(*a), rb = FrameRect(*b);
-    if (RectsApart(ra, rb)) return false;
+    const vexlet_frame::Rect ra = vexlet_frame::Of(*a), rb = vexlet_frame::Of(*b);
+    if (vexlet_frame::Apart(ra, rb)) return false;
     // Outside these limits the scan would read outside a sheet.
     Uint32 aCellX, aCellY, bCellX, bCellY;
     if (!FrameCell(*a, &aCellX, &aCellY) || !FrameCell(*b, &bCellX, &bCellY)) return false;
@@ -636,17 +600,10 @@ SDL_bool Vexlet::End_Mvt(Vexlet* Sprite) {
     return there ? SDL_TRUE : SDL_FALSE;
 }
 
-void Vexlet::FrameBounds(long long box[4]) const {
-    const Box r = FrameRect(*this);
-    box[0] = r.left;
-    box[1] = r.top;
-    box[2] = r.right;
-    box[3] = r.bottom;
-}
-
 SDL_bool Vexlet::SpriteHit(Vexlet* pSprite) {
     if (!pSprite || pSprite == this) return SDL_FALSE;
-    return RectsApart(FrameRect(*this), FrameRect(*pSprite)) ? SDL_FALSE : SDL_TRUE;
+    return vexlet_frame::Apart(vexlet_frame::Of(*this), vexlet_frame::Of(*pSprite)) ? SDL_FALSE
+                                                                                    : SDL_TRUE;
 }
 
 SDL_bool Vexlet::SpriteHitPixel(Vexlet* pSprite) {

@@ -184,8 +184,6 @@ private:
     void Hold(SDL_Surface* sheet, SheetMasks* masks);
     const SheetMasks* CurrentMasks() const;
     void RekeyMask();
-    // The frame's rectangle as SpriteHit reads it: left, top, right, bottom.
-    void FrameBounds(long long box[4]) const;
 
     SDL_Surface* m_Held;  // the sheet whose reference this sprite holds, or null
     SheetMasks* m_Masks;  // the mask of m_Held, shared with its other holders; may be null

@@ -4,6 +4,8 @@
 #include <climits>
 #include <new>
 
+#include "frame_rect.h"
+
 // One group a sprite is in, in the list that the sprite keeps, with the sprite's slot there.
 struct Vexlet::GroupLink {
     VexletGroup* group;
@@ -132,8 +134,8 @@ bool VexletGroup::Read(std::vector<B>& rects, long long x0, long long y0) {
     rects.resize(n);
     bool fits = true;
     for (size_t i = 0; i < n; ++i) {
-        long long b[4];
-        m_slots[i].sprite->FrameBounds(b);
+        const vexlet_frame::Rect r = vexlet_frame::Of(*m_slots[i].sprite);
+        const long long b[4] = {r.left, r.top, r.right, r.bottom};
         C o[4];
         for (int c = 0; c < 4; ++c) {
             const long long from = c % 2 ? y0 : x0;
@@ -151,10 +153,9 @@ bool VexletGroup::Read(std::vector<B>& rects, long long x0, long long y0) {
 bool VexletGroup::Corner(long long* x0, long long* y0) const {
     CloseUp();
     if (m_slots.empty()) return false;
-    long long b[4];
-    m_slots[0].sprite->FrameBounds(b);
-    *x0 = b[0];
-    *y0 = b[1];
+    const vexlet_frame::Rect r = vexlet_frame::Of(*m_slots[0].sprite);
+    *x0 = r.left;
+    *y0 = r.top;
     return true;
 }
 
@@ -171,9 +172,14 @@ void VexletGroup::Band(std::vector<Box<int>>& rects) {
     }
     const long long spread = rects.empty() ? 0 : lowest - highest;
     const long long perBand = 16 * spread / static_cast<long long>(rects.size() + 1);
-    // 2 or more, so that every band number fits in an int.
-    const long long height = std::max({tallest + 1, perBand, 2LL});
-    for (Box<int>& r : rects) r.band = static_cast<int>((r.top - highest) / height);
+    // A power of two, so that a shift finds the band (a division per sprite cost more than the
+    // rest of the banding): taller than the tallest frame, and of 2 or more, so that every band
+    // number fits in an int.
+    int shift = 1;
+    while ((1LL << shift) <= tallest) ++shift;
+    while ((2LL << shift) <= perBand) ++shift;
+    for (Box<int>& r : rects)
+        r.band = static_cast<int>((static_cast<long long>(r.top) - highest) >> shift);
 }
 
 // Takes the rectangles in the order of the last sort and sorts them by band and left edge. Sprites
@@ -187,6 +193,7 @@ void VexletGroup::Sort(const std::vector<B>& rects, std::vector<B>& boxes) {
     size_t budget = 4 * n + 64;
     size_t i = 1;
     for (; i < n && budget > 0; ++i) {
+        if (!Before(boxes[i], boxes[i - 1])) continue;  // in place, as most are: not copied out
         const B x = boxes[i];
         size_t j = i;
         for (; j > 0 && Before(x, boxes[j - 1]) && budget > 0; --j, --budget)
@@ -224,11 +231,14 @@ void VexletGroup::SweepBands(const std::vector<Box<int>>& boxes, Report report) 
         if (next != end && next->band == band->band + 1) {
             const Box<int>* after = next;
             while (after != end && after->band == next->band) ++after;
-            m_merged.resize(static_cast<size_t>(after - band));
-            std::merge(band, next, next, after, m_merged.begin(),
-                       [](const Box<int>& a, const Box<int>& b) { return a.left < b.left; });
-            for (Box<int>& b : m_merged) b.side = b.band != band->band;
-            Sweep(m_merged, [&](const Box<int>& a, const Box<int>& b) {
+            // Sized once for all the boxes, so that no band pair resizes it.
+            if (m_merged.size() < boxes.size()) m_merged.resize(boxes.size());
+            Box<int>* merged = m_merged.data();
+            Box<int>* mergedEnd =
+                std::merge(band, next, next, after, merged,
+                           [](const Box<int>& a, const Box<int>& b) { return a.left < b.left; });
+            for (Box<int>* b = merged; b != mergedEnd; ++b) b->side = b->band != band->band;
+            Sweep(merged, mergedEnd, [&](const Box<int>& a, const Box<int>& b) {
                 if (a.side != b.side) report(a, b);
             });
         }
