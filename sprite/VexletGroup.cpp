@@ -161,7 +161,7 @@ bool VexletGroup::Corner(long long* x0, long long* y0) const {
 
 // Cuts the world into horizontal bands taller than the tallest frame, so that frames can touch
 // only within a band or across two neighbouring ones: the sweep along x then meets the neighbours
-// of two bands instead of the whole world's height. Bands of about 16 sprites each, where the
+// of two bands instead of the whole world's height. Bands of 8 to 16 sprites on average, where the
 // sprites spread far enough, keep the work of each band small beside its sprites'.
 void VexletGroup::Band(std::vector<Box<int>>& rects) {
     long long tallest = 0, highest = LLONG_MAX, lowest = LLONG_MIN;
