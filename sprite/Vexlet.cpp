@@ -43,6 +43,10 @@ struct Vexlet::SheetMasks {
 
 namespace {
 
+using vexlet_overlap::BytesPerPixel;
+using vexlet_overlap::Read24;
+using vexlet_overlap::Write24;
+
 // Float to int by truncation toward zero. Values outside int's range saturate and NaN gives 0, so
 // a far-away or broken position stays far away instead of being undefined behaviour.
 int TruncToInt(float v) {
@@ -118,28 +122,6 @@ private:
     bool m_locked;
     bool m_failed = false;
 };
-
-// A 24-bit pixel's three bytes, in the order SDL stores them: most significant first on a
-// big-endian host.
-Uint32 Read24(const Uint8* p) {
-#if SDL_BYTEORDER == SDL_BIG_ENDIAN
-    return static_cast<Uint32>(p[0]) << 16 | p[1] << 8 | p[2];
-#else
-    return p[0] | p[1] << 8 | static_cast<Uint32>(p[2]) << 16;
-#endif
-}
-
-void Write24(Uint8* p, Uint32 v) {
-#if SDL_BYTEORDER == SDL_BIG_ENDIAN
-    p[0] = static_cast<Uint8>(v >> 16);
-    p[1] = static_cast<Uint8>(v >> 8);
-    p[2] = static_cast<Uint8>(v);
-#else
-    p[0] = static_cast<Uint8>(v);
-    p[1] = static_cast<Uint8>(v >> 8);
-    p[2] = static_cast<Uint8>(v >> 16);
-#endif
-}
 
 // Writes key where the sheet holds key and shade everywhere else, row by row through each
 // surface's own pitch, so the padding at the end of a row is neither read nor written.
@@ -249,8 +231,6 @@ inline bool FrameCell(const Vexlet& s, Uint32* x, Uint32* y) {
     *y = static_cast<Uint32>(cy);
     return true;
 }
-
-using vexlet_overlap::BytesPerPixel;
 
 // One axis of two frames' overlap: where it starts in each frame, how long it is and where it
 // starts in the world. Frames that only touch have an overlap of length 0. Which frame comes first

@@ -20,18 +20,6 @@ namespace vexlet_overlap {
 
 namespace {
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-constexpr bool kBigEndian = true;
-#else
-constexpr bool kBigEndian = false;
-#endif
-
-// A 24-bit pixel's three bytes as one value, in the host's byte order as SDL stores them.
-uint32_t Read24(const uint8_t* p) {
-    if (kBigEndian) return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-}
-
 // How each depth reads a pixel and decides that it is opaque.
 template <typename Word>
 struct Plain {

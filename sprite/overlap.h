@@ -14,6 +14,22 @@ namespace vexlet_overlap {
 // beyond 24 bits equals no 24-bit pixel). 24-bit pixels are three bytes in the host's byte order,
 // most significant first on a big-endian host.
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool kBigEndian = true;
+#else
+constexpr bool kBigEndian = false;
+#endif
+
+// A 24-bit pixel's three bytes as one value, and back.
+inline uint32_t Read24(const uint8_t* p) {
+    if (kBigEndian) return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+
+inline void Write24(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 3; ++i) p[i] = uint8_t(v >> (kBigEndian ? 16 - 8 * i : 8 * i));
+}
+
 // The bytes of a pixel at the depths the engine knows (15 bits in 16-bit words); 0 for others.
 uint32_t BytesPerPixel(int bitsPerPixel);
 
