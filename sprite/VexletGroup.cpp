@@ -51,11 +51,13 @@ void VexletGroup::Add(Vexlet* sprite) {
         if (l->group == this) return;
     auto* link = new (std::nothrow) Vexlet::GroupLink{this, sprite->m_Groups, m_slots.size()};
     if (!link) return;
+    const size_t size = m_slots.size();
     try {
         m_slots.push_back({sprite, link});
-        m_order.push_back(static_cast<int>(link->slot));
+        for (std::vector<int>& order : m_order) order.push_back(static_cast<int>(size));
     } catch (...) {  // out of memory: the group stays as it was
-        if (m_slots.size() > m_order.size()) m_slots.pop_back();
+        m_slots.resize(size);
+        for (std::vector<int>& order : m_order) order.resize(size);
         delete link;
         return;
     }
@@ -83,18 +85,20 @@ void VexletGroup::Forget(Vexlet::GroupLink* link) {
     if (m_empty * 2 > m_slots.size()) CloseUp();
 }
 
-// Drops the empty slots, keeping the order of Add and the last sorted order of the others. Needs
-// no memory: the new slots are worked out in the links first, then both lists close up in place.
+// Drops the empty slots, keeping the order of Add and the last sorted orders of the others. Needs
+// no memory: the new slots are worked out in the links first, then the lists close up in place.
 void VexletGroup::CloseUp() const {
     if (m_empty == 0) return;
     size_t next = 0;
     for (const Slot& s : m_slots)
         if (s.sprite) s.link->slot = next++;
-    size_t kept = 0;
-    for (const int old : m_order)
-        if (const Slot& s = m_slots[static_cast<size_t>(old)]; s.sprite)
-            m_order[kept++] = static_cast<int>(s.link->slot);
-    m_order.resize(kept);
+    for (std::vector<int>& order : m_order) {
+        size_t kept = 0;
+        for (const int old : order)
+            if (const Slot& s = m_slots[static_cast<size_t>(old)]; s.sprite)
+                order[kept++] = static_cast<int>(s.link->slot);
+        order.resize(kept);
+    }
     for (const Slot& s : m_slots)
         if (s.sprite) m_slots[s.link->slot] = s;
     m_slots.resize(next);
@@ -105,7 +109,7 @@ void VexletGroup::Clear() {
     for (const Slot& s : m_slots)
         if (s.sprite) delete Unlink(&s.sprite->m_Groups, this);
     m_slots.clear();
-    m_order.clear();
+    for (std::vector<int>& order : m_order) order.clear();
     m_empty = 0;
 }
 
@@ -182,14 +186,16 @@ void VexletGroup::Band(std::vector<Box<int>>& rects) {
         r.band = static_cast<int>((static_cast<long long>(r.top) - highest) >> shift);
 }
 
-// Takes the rectangles in the order of the last sort and sorts them by band and left edge. Sprites
-// move little from one call to the next, so an insertion sort takes a few moves per sprite; when it
-// takes many more, the order has changed too much for it and a full sort finishes the work.
+// Takes the rectangles in the order of the last sort of its kind and sorts them by band and left
+// edge, keeping the new order there. Sprites move little from one call to the next, so an insertion
+// sort takes a few moves per sprite; when it takes many more, the order has changed too much for it
+// and a full sort finishes the work.
 template <typename B>
-void VexletGroup::Sort(const std::vector<B>& rects, std::vector<B>& boxes) {
+void VexletGroup::Sort(const std::vector<B>& rects, std::vector<B>& boxes,
+                       std::vector<int>& order) {
     const size_t n = rects.size();
     boxes.resize(n);
-    for (size_t k = 0; k < n; ++k) boxes[k] = rects[static_cast<size_t>(m_order[k])];
+    for (size_t k = 0; k < n; ++k) boxes[k] = rects[static_cast<size_t>(order[k])];
     size_t budget = 4 * n + 64;
     size_t i = 1;
     for (; i < n && budget > 0; ++i) {
@@ -202,7 +208,7 @@ void VexletGroup::Sort(const std::vector<B>& rects, std::vector<B>& boxes) {
     }
     if (i < n || !std::is_sorted(boxes.begin(), boxes.end(), Before<B>))
         std::sort(boxes.begin(), boxes.end(), Before<B>);
-    for (size_t k = 0; k < n; ++k) m_order[k] = boxes[k].index;
+    for (size_t k = 0; k < n; ++k) order[k] = boxes[k].index;
 }
 
 // Every pair of boxes from first to last that touch, each once. Sorted by left edge, a box can
@@ -259,11 +265,11 @@ int VexletGroup::Hits(std::vector<std::pair<Vexlet*, Vexlet*>>& pairs, SDL_bool 
         Corner(&x0, &y0);
         if (Read(m_rects, x0, y0)) {
             Band(m_rects);
-            Sort(m_rects, m_boxes);
+            Sort(m_rects, m_boxes, m_order[kByBand]);
             SweepBands(m_boxes, report);
         } else {  // a world too wide for bands too: one sweep along x
             Read(m_wideRects, 0, 0);
-            Sort(m_wideRects, m_wideBoxes);
+            Sort(m_wideRects, m_wideBoxes, m_order[kByBand]);
             Sweep(m_wideBoxes, report);
         }
     } catch (...) {  // out of memory: the pairs found so far
@@ -277,8 +283,8 @@ int VexletGroup::Hits(VexletGroup& other, std::vector<std::pair<Vexlet*, Vexlet*
     // Both groups' boxes, from one corner, in one list sorted by left edge, each marked with its
     // side; then the pairs of different sides and different sprites.
     auto find = [&](auto& mine, auto& theirs, auto& merged) {
-        Sort(mine.rects, mine.boxes);
-        if (&other != this) other.Sort(theirs.rects, theirs.boxes);
+        Sort(mine.rects, mine.boxes, m_order[kByEdge]);
+        if (&other != this) other.Sort(theirs.rects, theirs.boxes, other.m_order[kByEdge]);
         merged.resize(mine.boxes.size() + theirs.boxes.size());
         auto m = mine.boxes.cbegin(), t = theirs.boxes.cbegin();
         for (auto& out : merged) {

@@ -68,7 +68,7 @@ private:
     template <typename B>
     bool Read(std::vector<B>& rects, long long x0, long long y0);
     template <typename B>
-    void Sort(const std::vector<B>& rects, std::vector<B>& boxes);
+    void Sort(const std::vector<B>& rects, std::vector<B>& boxes, std::vector<int>& order);
     static void Band(std::vector<Box<int>>& rects);
     template <typename B, typename Report>
     static void Sweep(const B* first, const B* last, Report report);
@@ -78,8 +78,11 @@ private:
     void SweepBands(const std::vector<Box<int>>& boxes, Report report);
 
     // Closing up the empty slots changes no answer, so it may happen in a const call.
-    mutable std::vector<Slot> m_slots;                 // in the order of Add
-    mutable std::vector<int> m_order;                  // slots by frame left edge, as last sorted
+    mutable std::vector<Slot> m_slots;  // in the order of Add
+    // The slots as last sorted, one order for each kind of call, so that a game that calls both
+    // each frame re-sorts each from nearly sorted.
+    enum { kByBand, kByEdge };  // Hits(); Hits(other), where bands are not used
+    mutable std::vector<int> m_order[2];
     mutable size_t m_empty = 0;                        // slots whose sprite has left
     std::vector<Box<int>> m_rects, m_boxes, m_merged;  // by slot, sorted, both groups sorted
     std::vector<Box<long long>> m_wideRects, m_wideBoxes, m_wideMerged;
