@@ -11,6 +11,7 @@
 #include "VexletGroup.h"
 #include "frame_rect.h"
 #include "overlap.h"
+#include "painter.h"
 
 // A sheet's mask and what it was built from: it answers only while the sheet is still so. Shared
 // by the sprites that hold the sheet; the last of them deletes it.
@@ -645,18 +646,22 @@ void Vexlet::Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY) {
     SpriteSrcRect.w = w;
     SpriteSrcRect.h = h;
 
-    // A destination outside SDL_Rect's 16-bit range would wrap back onto the target: skip it.
+    // With a current mask the class paints what it can itself; SDL blits the rest. A destination
+    // outside SDL_Rect's 16-bit range would wrap back onto the target: skip it.
+    const bool paint = CurrentMasks() != nullptr;
     if (m_Shadowed && m_Shadow) {
         const long long sx = x + m_ShadowOffsetX;
         const long long sy = y + m_ShadowOffsetY;
         if (FitsSint16(sx) && FitsSint16(sy)) {
             SDL_Rect ShadowDestRect = {static_cast<Sint16>(sx), static_cast<Sint16>(sy), w, h};
-            SDL_BlitSurface(m_Shadow, &SpriteSrcRect, lpSDLS, &ShadowDestRect);
+            if (!paint || !vexlet_painter::Blit(m_Shadow, SpriteSrcRect, lpSDLS, int(sx), int(sy)))
+                SDL_BlitSurface(m_Shadow, &SpriteSrcRect, lpSDLS, &ShadowDestRect);
         }
     }
     if (FitsSint16(x) && FitsSint16(y)) {
         SDL_Rect SpriteDestRect = {static_cast<Sint16>(x), static_cast<Sint16>(y), w, h};
-        SDL_BlitSurface(m_Surface, &SpriteSrcRect, lpSDLS, &SpriteDestRect);
+        if (!paint || !vexlet_painter::Blit(m_Surface, SpriteSrcRect, lpSDLS, int(x), int(y)))
+            SDL_BlitSurface(m_Surface, &SpriteSrcRect, lpSDLS, &SpriteDestRect);
     }
 }
 

@@ -10,6 +10,7 @@ void __real_SDL_FreeSurface(SDL_Surface* s);
 SDL_Surface* __real_SDL_CreateRGBSurface(Uint32 flags, int w, int h, int d, Uint32 r, Uint32 g,
                                          Uint32 b, Uint32 a);
 SDL_Surface* __real_SDL_DisplayFormat(SDL_Surface* s);
+int __real_SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect);
 
 int __wrap_SDL_LockSurface(SDL_Surface* s) {
     spy::State& st = spy::state();
@@ -41,6 +42,14 @@ SDL_Surface* __wrap_SDL_CreateRGBSurface(Uint32 flags, int w, int h, int d, Uint
                                          Uint32 b, Uint32 a) {
     if (spy::state().failCreateRGB) return nullptr;
     return __real_SDL_CreateRGBSurface(flags, w, h, d, r, g, b, a);
+}
+
+int __wrap_SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect) {
+    spy::State& st = spy::state();
+    ++st.blits;
+    if (st.recordBlits && src && srcrect && dst && dstrect)
+        st.recorded.push_back({src, *srcrect, dst, *dstrect});
+    return __real_SDL_UpperBlit(src, srcrect, dst, dstrect);
 }
 
 SDL_Surface* __wrap_SDL_DisplayFormat(SDL_Surface* s) {

@@ -9,8 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace spy {
+
+// One SDL_BlitSurface call as it was made, before SDL clipped its rectangles.
+struct Blit {
+    SDL_Surface* src;
+    SDL_Rect from;
+    SDL_Surface* dst;
+    SDL_Rect to;
+};
 
 struct State {
     int failLockAt = 0;          // the Nth SDL_LockSurface from now fails (1 = the next); 0 = none
@@ -20,6 +29,9 @@ struct State {
     long news = 0;             // calls of operator new, of every form
     int locks = 0;             // successful SDL_LockSurface calls
     int unlocks = 0;           // SDL_UnlockSurface calls
+    int blits = 0;             // SDL_UpperBlit calls (SDL_BlitSurface is that)
+    bool recordBlits = false;  // keep each of them in recorded
+    std::vector<Blit> recorded;
     std::map<const SDL_Surface*, int> held;   // locks held per surface
     std::map<const SDL_Surface*, int> frees;  // SDL_FreeSurface calls per surface
     std::map<const SDL_Surface*, int> gone;   // of those, the calls that destroyed it
