@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-// SSE2 on x86, NEON on ARM (32 and 64 bits) where the compiler targets it, one pixel at a time
-// everywhere else (and wherever VEXLET_PORTABLE asks for it). The vector kernels read pixels as
-// little-endian lanes.
+// SSE2 on x86, NEON on ARM (32 and 64 bits) where the compiler targets it, AVX2 besides on x86
+// processors that have it; one pixel at a time everywhere else, and wherever VEXLET_PORTABLE asks
+// for it. The vector kernels read pixels as little-endian lanes.
 #if defined(__SSE2__) && !defined(VEXLET_PORTABLE)
 #define VEXLET_PAINT_SSE2 1
 #include <emmintrin.h>
@@ -12,16 +12,26 @@
 #define VEXLET_PAINT_NEON 1
 #include <arm_neon.h>
 #endif
+#if (VEXLET_PAINT_SSE2 || VEXLET_PAINT_NEON)
+#define VEXLET_PAINT_VECTORS 1
+#include "paint_vectors.h"
+#endif
+#if VEXLET_PAINT_SSE2 && defined(VEXLET_PAINT_HAS_AVX2)
+#define VEXLET_PAINT_WIDE 1
+#endif
 
 namespace vexlet_paint {
+
+#if VEXLET_PAINT_WIDE
+namespace avx2 {  // paint_avx2.cpp
+void KeyedCopy(const Format& f, const Rows& r, uint32_t key);
+void KeyedBlend(const Format& f, const Rows& r, uint32_t key, unsigned alpha);
+}  // namespace avx2
+#endif
 
 namespace {
 
 uint32_t ChannelMask(const Format& f, int c) { return (0xffu >> f.loss[c]) << f.shift[c]; }
-
-uint32_t ColourBits(const Format& f) {
-    return ChannelMask(f, 0) | ChannelMask(f, 1) | ChannelMask(f, 2);
-}
 
 // ---- One pixel at a time: SDL's own arithmetic, on values in the host's byte order ----
 
@@ -60,10 +70,9 @@ uint32_t BlendPixel(const Format& f, uint32_t s, uint32_t d, unsigned alpha) {
     return out;
 }
 
-}  // namespace
-
-void KeyedCopyPixels(const Format& f, const Rows& r, uint32_t key) {
-    const uint32_t colour = f.bytes == 2 ? 0xffffu : ColourBits(f);
+void CopyPixels(const Format& f, const Rows& r, uint32_t key) {
+    const uint32_t colour =
+        f.bytes == 2 ? 0xffffu : ChannelMask(f, 0) | ChannelMask(f, 1) | ChannelMask(f, 2);
     for (uint32_t y = 0; y < r.height; ++y) {
         const uint8_t* s = r.src + y * r.srcPitch;
         uint8_t* d = r.dst + y * r.dstPitch;
@@ -74,7 +83,7 @@ void KeyedCopyPixels(const Format& f, const Rows& r, uint32_t key) {
     }
 }
 
-void KeyedBlendPixels(const Format& f, const Rows& r, uint32_t key, uint8_t alpha) {
+void BlendPixels(const Format& f, const Rows& r, uint32_t key, unsigned alpha) {
     for (uint32_t y = 0; y < r.height; ++y) {
         const uint8_t* s = r.src + y * r.srcPitch;
         uint8_t* d = r.dst + y * r.dstPitch;
@@ -85,15 +94,7 @@ void KeyedBlendPixels(const Format& f, const Rows& r, uint32_t key, uint8_t alph
     }
 }
 
-namespace {
-
 // ---- Sixteen bytes at a time ----
-//
-// The blend in lanes of 16 bits, one channel a lane, from the narrow channel itself: with t =
-// (src - dst) * alpha + (2^bits - 1) taken modulo 2^16, the channel is dst + (t >> 8) modulo
-// 2^bits, and bit 8 of dst + (t >> 8) is set exactly when SDL's sum wrapped below zero. (Widening
-// by the loss multiplies the difference and SDL's 255 alike; no product leaves 16 bits but a
-// wrapped negative one, which the modulo puts right.)
 
 #if VEXLET_PAINT_SSE2
 struct V {
@@ -111,20 +112,27 @@ struct V {
     static T Mul16(T a, T b) { return _mm_mullo_epi16(a, b); }
     static T Right16(T v, Count n) { return _mm_srl_epi16(v, n); }
     static T Left16(T v, Count n) { return _mm_sll_epi16(v, n); }
-    static T Right16By8(T v) { return _mm_srli_epi16(v, 8); }
-    static T Left32By24(T v) { return _mm_slli_epi32(v, 24); }
+    template <int N>
+    static T Right16(T v) {
+        return _mm_srli_epi16(v, N);
+    }
+    template <int N>
+    static T Left16(T v) {
+        return _mm_slli_epi16(v, N);
+    }
+    template <int N>
+    static T Left32(T v) {
+        return _mm_slli_epi32(v, N);
+    }
     static T Eq16(T a, T b) { return _mm_cmpeq_epi16(a, b); }
+    static T Gt16(T a, T b) { return _mm_cmpgt_epi16(a, b); }  // lanes below 2^15
     static T Eq32(T a, T b) { return _mm_cmpeq_epi32(a, b); }
+    // m ? a : b, lane by lane.
     static T Select(T m, T a, T b) {
         return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
     }
     static bool All(T m) { return _mm_movemask_epi8(m) == 0xffff; }
-    static T WidenLow(T v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
-    static T WidenHigh(T v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
-    // Lanes of 0 to 255 back to bytes.
-    static T Narrow(T low, T high) { return _mm_packus_epi16(low, high); }
 };
-#define VEXLET_PAINT_VECTORS 1
 #elif VEXLET_PAINT_NEON
 struct V {
     using T = uint16x8_t;
@@ -141,11 +149,27 @@ struct V {
     static T Mul16(T a, T b) { return vmulq_u16(a, b); }
     static T Right16(T v, Count n) { return vshlq_u16(v, vnegq_s16(n)); }
     static T Left16(T v, Count n) { return vshlq_u16(v, n); }
-    static T Right16By8(T v) { return vshrq_n_u16(v, 8); }
-    static T Left32By24(T v) {
-        return vreinterpretq_u16_u32(vshlq_n_u32(vreinterpretq_u32_u16(v), 24));
+    // NEON's immediate shifts take 1 and up.
+    template <int N>
+    static T Right16(T v) {
+        if constexpr (N == 0)
+            return v;
+        else
+            return vshrq_n_u16(v, N);
+    }
+    template <int N>
+    static T Left16(T v) {
+        if constexpr (N == 0)
+            return v;
+        else
+            return vshlq_n_u16(v, N);
+    }
+    template <int N>
+    static T Left32(T v) {
+        return vreinterpretq_u16_u32(vshlq_n_u32(vreinterpretq_u32_u16(v), N));
     }
     static T Eq16(T a, T b) { return vceqq_u16(a, b); }
+    static T Gt16(T a, T b) { return vcgtq_u16(a, b); }
     static T Eq32(T a, T b) {
         return vreinterpretq_u16_u32(vceqq_u32(vreinterpretq_u32_u16(a), vreinterpretq_u32_u16(b)));
     }
@@ -155,173 +179,91 @@ struct V {
         const uint64x2_t q = vreinterpretq_u64_u16(m);
         return (vgetq_lane_u64(q, 0) & vgetq_lane_u64(q, 1)) == ~uint64_t{0};
     }
-    static T WidenLow(T v) { return vmovl_u8(vget_low_u8(vreinterpretq_u8_u16(v))); }
-    static T WidenHigh(T v) { return vmovl_u8(vget_high_u8(vreinterpretq_u8_u16(v))); }
-    static T Narrow(T low, T high) {
-        return vreinterpretq_u16_u8(vcombine_u8(vmovn_u16(low), vmovn_u16(high)));
-    }
 };
-#define VEXLET_PAINT_VECTORS 1
 #endif
 
-#if VEXLET_PAINT_VECTORS
-using T = V::T;
-
-// 2-byte pixels: eight a vector. A key beyond 16 bits equals no pixel.
-struct Keys16 {
-    T key, keyable;
-    explicit Keys16(uint32_t k)
-        : key(V::Splat16(k)), keyable(V::Splat16(k <= 0xffff ? 0xffff : 0)) {}
-    T Keyed(T s) const { return V::And(V::Eq16(s, key), keyable); }
-};
-
-struct Copy16 {
-    Keys16 keys;
-    explicit Copy16(const Format&, uint32_t key) : keys(key) {}
-    void Apply(const uint8_t* s, uint8_t* d) const {
-        const T sv = V::Load(s);
-        const T keyed = keys.Keyed(sv);
-        if (V::All(keyed)) return;
-        V::Store(d, V::Select(keyed, V::Load(d), sv));
-    }
-};
-
-struct Blend16 {
-    Keys16 keys;
-    T alpha;
-    T channel[3];  // the channel's bits at the bottom of a lane: also its rounding constant
-    V::Count at[3];
-    Blend16(const Format& f, uint32_t key, unsigned a) : keys(key), alpha(V::Splat16(a)) {
-        for (int c = 0; c < 3; ++c) {
-            channel[c] = V::Splat16(0xffu >> f.loss[c]);
-            at[c] = V::Bits(f.shift[c]);
-        }
-    }
-    T Blend(T s, T d) const {
-        T out = V::Splat16(0);
-        for (int c = 0; c < 3; ++c) {
-            const T sc = V::And(V::Right16(s, at[c]), channel[c]);
-            const T dc = V::And(V::Right16(d, at[c]), channel[c]);
-            const T t = V::Add16(V::Mul16(V::Sub16(sc, dc), alpha), channel[c]);
-            const T moved = V::Add16(dc, V::Right16By8(t));
-            out = V::Or(out, V::Left16(V::And(moved, channel[c]), at[c]));
-        }
-        return out;
-    }
-    void Apply(const uint8_t* s, uint8_t* d) const {
-        const T sv = V::Load(s);
-        const T keyed = keys.Keyed(sv);
-        if (V::All(keyed)) return;
-        const T dv = V::Load(d);
-        V::Store(d, V::Select(keyed, dv, Blend(sv, dv)));
-    }
-};
-
-// 4-byte pixels: four a vector, every byte its own lane when blended.
-struct Copy32 {
-    T key, colour;
-    Copy32(const Format& f, uint32_t k) : key(V::Splat32(k)), colour(V::Splat32(ColourBits(f))) {}
-    void Apply(const uint8_t* s, uint8_t* d) const {
-        const T sv = V::Load(s);
-        const T keyed = V::Eq32(sv, key);
-        if (V::All(keyed)) return;
-        V::Store(d, V::Select(keyed, V::Load(d), V::And(sv, colour)));
-    }
-};
-
-struct Blend32 {
-    T key, colour, alpha, bytes, wrapBit;
-    Blend32(const Format& f, uint32_t k, unsigned a)
-        : key(V::Splat32(k)),
-          colour(V::Splat32(ColourBits(f))),
-          alpha(V::Splat16(a)),
-          bytes(V::Splat16(0xff)),
-          // The wrap of the channel in byte 0 shows in bit 24; the others' go past bit 31.
-          wrapBit(V::Splat32(f.shift[0] == 0 || f.shift[1] == 0 || f.shift[2] == 0 ? 1 : 0)) {}
-    T Half(T s, T d) const {
-        const T t = V::Add16(V::Mul16(V::Sub16(s, d), alpha), bytes);
-        return V::Add16(d, V::Right16By8(t));
-    }
-    void Apply(const uint8_t* s, uint8_t* d) const {
-        const T sv = V::Load(s);
-        const T keyed = V::Eq32(sv, key);
-        if (V::All(keyed)) return;
-        const T dv = V::Load(d);
-        const T low = Half(V::WidenLow(sv), V::WidenLow(dv));
-        const T high = Half(V::WidenHigh(sv), V::WidenHigh(dv));
-        const T moved = V::And(V::Narrow(V::And(low, bytes), V::And(high, bytes)), colour);
-        const T wraps = V::Narrow(V::Right16By8(low), V::Right16By8(high));
-        const T out = V::Or(moved, V::Left32By24(V::And(wraps, wrapBit)));
-        V::Store(d, V::Select(keyed, dv, out));
-    }
-};
-
-// Whole vectors while they fit in the row; the rest through a vector's worth of scratch, so the
-// last pixels take the same arithmetic and nothing past the row is read or written.
-template <typename Op>
-void PaintRows(const Rows& r, int bytesPerPixel, const Op& op) {
-    const uint32_t rowBytes = r.width * static_cast<uint32_t>(bytesPerPixel);
-    for (uint32_t y = 0; y < r.height; ++y) {
-        const uint8_t* s = r.src + y * r.srcPitch;
-        uint8_t* d = r.dst + y * r.dstPitch;
-        uint32_t i = 0;
-        for (; i + 16 <= rowBytes; i += 16) op.Apply(s + i, d + i);
-        if (i == rowBytes) continue;
-        uint8_t sTail[16] = {}, dTail[16] = {};
-        const uint32_t n = rowBytes - i;
-        std::memcpy(sTail, s + i, n);
-        std::memcpy(dTail, d + i, n);
-        op.Apply(sTail, dTail);
-        std::memcpy(d + i, dTail, n);
-    }
-}
+#if VEXLET_PAINT_WIDE
+bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
 #endif
 
 }  // namespace
 
 bool Paints(const Format& f, const uint32_t masks[3]) {
     if (f.bytes != 2 && f.bytes != 4) return false;
+    uint32_t all = 0;
+    int bits = 0;
     for (int c = 0; c < 3; ++c) {
         if (f.loss[c] > 7 || f.shift[c] >= 8 * f.bytes) return false;
         if (f.bytes == 4 && (f.loss[c] != 0 || f.shift[c] % 8 != 0)) return false;
-        if (masks[c] != ChannelMask(f, c)) return false;
-        if (f.bytes == 2 && masks[c] > 0xffff) return false;
+        if (masks[c] != ChannelMask(f, c) || (f.bytes == 2 && masks[c] > 0xffff)) return false;
+        all |= masks[c];
+        bits += 8 - f.loss[c];
     }
-    const uint32_t all = masks[0] | masks[1] | masks[2];
-    const int bits = 24 - f.loss[0] - f.loss[1] - f.loss[2];
-    return static_cast<int>(__builtin_popcount(all)) == bits;  // no two channels share a bit
+    return __builtin_popcount(all) == bits;  // no two channels share a bit
 }
 
-void KeyedCopy(const Format& f, const Rows& r, uint32_t key) {
+bool Has(Kernels k) {
+    switch (k) {
+    case Kernels::kPortable: return true;
 #if VEXLET_PAINT_VECTORS
-    if (f.bytes == 2)
-        PaintRows(r, 2, Copy16(f, key));
-    else
-        PaintRows(r, 4, Copy32(f, key));
-#else
-    KeyedCopyPixels(f, r, key);
+    case Kernels::kVectors: return true;
 #endif
+#if VEXLET_PAINT_WIDE
+    case Kernels::kWide: return HasAvx2();
+#endif
+    default: return false;
+    }
 }
+
+namespace {
+Kernels Best() {
+#if VEXLET_PAINT_WIDE
+    if (HasAvx2()) return Kernels::kWide;
+#endif
+    return Has(Kernels::kVectors) ? Kernels::kVectors : Kernels::kPortable;
+}
+}  // namespace
+
+void KeyedCopy(Kernels k, const Format& f, const Rows& r, uint32_t key) {
+    switch (k) {
+#if VEXLET_PAINT_WIDE
+    case Kernels::kWide: avx2::KeyedCopy(f, r, key); return;
+#endif
+#if VEXLET_PAINT_VECTORS
+    case Kernels::kVectors: vectors::KeyedCopy<V>(f, r, key); return;
+#endif
+    default: CopyPixels(f, r, key); return;
+    }
+}
+
+void KeyedBlend(Kernels k, const Format& f, const Rows& r, uint32_t key, uint8_t alpha) {
+    switch (k) {
+#if VEXLET_PAINT_WIDE
+    case Kernels::kWide: avx2::KeyedBlend(f, r, key, alpha); return;
+#endif
+#if VEXLET_PAINT_VECTORS
+    case Kernels::kVectors: vectors::KeyedBlend<V>(f, r, key, alpha); return;
+#endif
+    default: BlendPixels(f, r, key, alpha); return;
+    }
+}
+
+void KeyedCopy(const Format& f, const Rows& r, uint32_t key) { KeyedCopy(Best(), f, r, key); }
 
 void KeyedBlend(const Format& f, const Rows& r, uint32_t key, uint8_t alpha) {
-#if VEXLET_PAINT_VECTORS
-    if (f.bytes == 2)
-        PaintRows(r, 2, Blend16(f, key, alpha));
-    else
-        PaintRows(r, 4, Blend32(f, key, alpha));
-#else
-    KeyedBlendPixels(f, r, key, alpha);
-#endif
+    KeyedBlend(Best(), f, r, key, alpha);
 }
 
 const char* Path() {
+    switch (Best()) {
+    case Kernels::kWide: return "avx2";
 #if VEXLET_PAINT_SSE2
-    return "sse2";
+    case Kernels::kVectors: return "sse2";
 #elif VEXLET_PAINT_NEON
-    return "neon";
-#else
-    return "portable";
+    case Kernels::kVectors: return "neon";
 #endif
+    default: return "portable";
+    }
 }
 
 }  // namespace vexlet_paint

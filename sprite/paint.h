@@ -42,12 +42,15 @@ void KeyedCopy(const Format& f, const Rows& r, uint32_t key);
 // arithmetic does. SDL's blit of a keyed surface with a per-surface alpha of 1 to 254.
 void KeyedBlend(const Format& f, const Rows& r, uint32_t key, uint8_t alpha);
 
-// The same, one pixel at a time: what a processor without vectors runs, and the reference the
-// vector kernels are tested against.
-void KeyedCopyPixels(const Format& f, const Rows& r, uint32_t key);
-void KeyedBlendPixels(const Format& f, const Rows& r, uint32_t key, uint8_t alpha);
+// The kernels a build can run: one pixel at a time everywhere; 16-byte vectors (SSE2 on x86, NEON
+// on ARM) where the compiler targets them; 32-byte AVX2 vectors on x86 processors that have them,
+// chosen at run time. KeyedCopy and KeyedBlend take the widest; tests and benchmarks name one.
+enum class Kernels { kPortable, kVectors, kWide };
+bool Has(Kernels k);
+void KeyedCopy(Kernels k, const Format& f, const Rows& r, uint32_t key);
+void KeyedBlend(Kernels k, const Format& f, const Rows& r, uint32_t key, uint8_t alpha);
 
-// Which kernels this build uses: "sse2", "neon" or "portable".
+// The kernels KeyedCopy and KeyedBlend take: "avx2", "sse2", "neon" or "portable".
 const char* Path();
 
 }  // namespace vexlet_paint

@@ -304,8 +304,8 @@ TEST_F(Paint, EveryTargetValueAtEveryAlpha) {
         }
 }
 
-// The vector kernels against the one-pixel reference, on layouts SDL's display formats seldom
-// have: channels in another order, 4-bit and 8-bit channels in 2-byte pixels.
+// Every vector kernel the processor runs against the one-pixel reference, also on layouts SDL's
+// display formats seldom have: channels in another order, 4-bit and 8-bit channels in 2 bytes.
 TEST(PaintKernels, VectorsPaintWhatOnePixelAtATimePaints) {
     struct Layout {
         int bytes;
@@ -335,19 +335,26 @@ TEST(PaintKernels, VectorsPaintWhatOnePixelAtATimePaints) {
         }
         for (auto& b : dst) b = Uint8(rng());
         std::vector<Uint8> expected = dst;
-        const vexlet_paint::Rows vectors{src.data(), pitch, dst.data(), pitch, w, h};
         const vexlet_paint::Rows pixels{src.data(), pitch, expected.data(), pitch, w, h};
         const Uint8 alpha = Uint8(Between(rng, 1, 254));
         SCOPED_TRACE(::testing::Message()
                      << "layout " << n % 8 << ", width " << w << ", alpha " << int(alpha));
-        if (n % 2) {
-            vexlet_paint::KeyedBlend(f, vectors, key, alpha);
-            vexlet_paint::KeyedBlendPixels(f, pixels, key, alpha);
-        } else {
-            vexlet_paint::KeyedCopy(f, vectors, key);
-            vexlet_paint::KeyedCopyPixels(f, pixels, key);
+        using vexlet_paint::Kernels;
+        if (n % 2)
+            vexlet_paint::KeyedBlend(Kernels::kPortable, f, pixels, key, alpha);
+        else
+            vexlet_paint::KeyedCopy(Kernels::kPortable, f, pixels, key);
+        for (Kernels k : {Kernels::kVectors, Kernels::kWide}) {
+            if (!vexlet_paint::Has(k)) continue;
+            std::vector<Uint8> painted = dst;
+            const vexlet_paint::Rows vectors{src.data(), pitch, painted.data(), pitch, w, h};
+            if (n % 2)
+                vexlet_paint::KeyedBlend(k, f, vectors, key, alpha);
+            else
+                vexlet_paint::KeyedCopy(k, f, vectors, key);
+            ASSERT_EQ(painted, expected)
+                << (k == Kernels::kWide ? "wide" : "16-byte") << " vectors";
         }
-        ASSERT_EQ(dst, expected);
     }
 }
 
@@ -366,10 +373,13 @@ TEST(PaintKernels, LayoutsTheyDoNotPaint) {
     for (const auto& c : cases) EXPECT_FALSE(vexlet_paint::Paints(c.f, c.masks)) << c.what;
 }
 
+// Each build takes the widest kernels its processor runs.
 TEST(PaintKernels, NamesItsPath) {
     const std::string path = vexlet_paint::Path();
 #if defined(VEXLET_PORTABLE)
     EXPECT_EQ(path, "portable");
+#elif defined(__x86_64__)
+    EXPECT_EQ(path, __builtin_cpu_supports("avx2") ? "avx2" : "sse2");
 #elif defined(__SSE2__)
     EXPECT_EQ(path, "sse2");
 #elif defined(__ARM_NEON) && !defined(__ARM_BIG_ENDIAN)

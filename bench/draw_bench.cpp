@@ -1,0 +1,137 @@
+// Benchmarks of Draw: with its shadow, painted by the class (a masked sheet) and blitted by SDL (no
+// mask), against one bare keyed SDL blit of the frame alone and against copying the same rows of
+// the target with memcpy; and a scene of a thousand shadowed sprites of a group.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Vexlet.h"
+#include "VexletGroup.h"
+#include "surfaces.h"
+
+namespace {
+
+using testing_sdl::MakeSurface;
+using testing_sdl::PutPixel;
+using testing_sdl::SheetSprite;
+
+// A sheet of 8 x 3 frames of n x n pixels, each frame a car-like rounded body over about 40 % of
+// it, keyed by magenta; drawn with its shadow (grey 96, alpha 125, offset 4, 4) at 64 places
+// spread over a 640 x 480 software screen, one place a call.
+struct Sprites {
+    SDL_Surface* screen;
+    std::unique_ptr<SheetSprite> sprite;
+    std::vector<std::pair<float, float>> places;
+    size_t next = 0;
+    int n;
+
+    Sprites(int bpp, int size, bool masked) : n(size) {
+        screen = MakeSurface(640, 480, bpp);
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 40, 120, 40));
+        SDL_Surface* sheet = MakeSurface(8 * n, 3 * n, bpp);
+        const Uint32 key = SDL_MapRGB(sheet->format, 255, 0, 255);
+        const Uint32 body = SDL_MapRGB(sheet->format, 200, 30, 30);
+        const Uint32 glass = SDL_MapRGB(sheet->format, 120, 160, 230);
+        for (int y = 0; y < sheet->h; ++y)
+            for (int x = 0; x < sheet->w; ++x) {
+                // An ellipse of half-axes 0.42 n and 0.3 n: about 40 % of the cell.
+                const double dx = (x % n - n / 2 + 0.5) / (0.42 * n);
+                const double dy = (y % n - n / 2 + 0.5) / (0.30 * n);
+                const double r = dx * dx + dy * dy;
+                PutPixel(sheet, x, y, r < 0.25 ? glass : r < 1.0 ? body : key);
+            }
+        sprite = std::make_unique<SheetSprite>(sheet, n, n);
+        sprite->SetColorKey(255, 0, 255);
+        sprite->InitShadow(4, 4, 96, 125);
+        sprite->m_Frame = 9;
+        if (masked) sprite->BuildMask();
+        std::mt19937 rng(5);
+        for (int i = 0; i < 64; ++i)
+            places.emplace_back(float(rng() % (640 - n - 4)), float(rng() % (480 - n - 4)));
+    }
+    ~Sprites() { SDL_FreeSurface(screen); }
+    const std::pair<float, float>& Next() {
+        next = (next + 1) % places.size();
+        return places[next];
+    }
+};
+
+void Run(benchmark::State& state, bool masked) {
+    Sprites s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), masked);
+    for (auto _ : state) {
+        const auto& at = s.Next();
+        s.sprite->SetPos(at.first, at.second);
+        s.sprite->Draw(s.screen, 0, 0);
+    }
+    benchmark::ClobberMemory();
+}
+
+// Draw with its shadow, painted by the class.
+void BM_DrawMasked(benchmark::State& state) { Run(state, true); }
+// Draw with its shadow, blitted by SDL.
+void BM_DrawBlitted(benchmark::State& state) { Run(state, false); }
+
+// One bare keyed SDL blit of the frame alone, no shadow.
+void BM_KeyedFrameBlit(benchmark::State& state) {
+    Sprites s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
+    const Uint16 n = Uint16(s.n);
+    for (auto _ : state) {
+        const auto& at = s.Next();
+        SDL_Rect from = {Sint16(n), Sint16(n), n, n};
+        SDL_Rect to = {Sint16(at.first), Sint16(at.second), n, n};
+        SDL_BlitSurface(s.sprite->m_Surface, &from, s.screen, &to);
+    }
+    benchmark::ClobberMemory();
+}
+
+// The memory floor: the frame's rows of the target copied with memcpy, once each, as a frame's
+// keyed copy must at least read and write them.
+void BM_DrawFloor(benchmark::State& state) {
+    Sprites s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
+    std::vector<Uint8> rows(size_t(s.n) * 4 * size_t(s.n));
+    const size_t bytes = size_t(s.n) * s.screen->format->BytesPerPixel;
+    for (auto _ : state) {
+        const auto& at = s.Next();
+        Uint8* p = testing_sdl::PixelAddress(s.screen, int(at.first), int(at.second));
+        for (int y = 0; y < s.n; ++y) std::memcpy(p + y * s.screen->pitch, &rows[y * bytes], bytes);
+        benchmark::ClobberMemory();
+    }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int bpp : {16, 32})
+        for (int n : {32, 64}) b->Args({bpp, n});
+}
+BENCHMARK(BM_DrawMasked)->Apply(Sizes);
+BENCHMARK(BM_DrawBlitted)->Apply(Sizes);
+BENCHMARK(BM_KeyedFrameBlit)->Apply(Sizes);
+BENCHMARK(BM_DrawFloor)->Apply(Sizes);
+
+// A scene: 1000 shadowed 32 x 32 sprites sharing one sheet, in a group, drawn onto a 640 x 480 x
+// 16 screen; the time of one frame's VexletGroup::Draw.
+void BM_GroupScene(benchmark::State& state) {
+    const bool masked = state.range(0) != 0;
+    Sprites s(16, 32, masked);
+    std::vector<std::unique_ptr<Vexlet>> sprites;
+    VexletGroup group;
+    std::mt19937 rng(9);
+    for (int i = 0; i < 1000; ++i) {
+        sprites.push_back(std::make_unique<Vexlet>(s.sprite.get()));
+        Vexlet& v = *sprites.back();
+        v.InitShadow(4, 4, 96, 125);
+        v.m_Frame = int(rng() % 24);
+        v.SetPos(float(rng() % 604), float(rng() % 444));
+        group.Add(&v);
+    }
+    for (auto _ : state) group.Draw(s.screen, 0, 0);
+    benchmark::ClobberMemory();
+    state.counters["sprites_per_60Hz_frame"] = benchmark::Counter(
+        1000.0 * (1.0 / 60.0) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GroupScene)->Arg(1)->Arg(0);
+
+}  // namespace
