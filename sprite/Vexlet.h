@@ -164,6 +164,14 @@ public:
     // Draws frame m_Frame at the position less the world offset of the target's corner (negative
     // offsets count as 0), over the shadow when there is one. Draws nothing without a target, a
     // usable sheet, or a frame that lies wholly inside the sheet.
+    //
+    // Without a current mask, both are SDL_BlitSurface calls. While the sheet has one, the class
+    // paints them itself, vectorised, whenever it can paint exactly the bytes of classic SDL
+    // 1.2's software blit of the surfaces as they are now: a software target, neither it nor the
+    // sheet nor the shadow run-length encoded or locked, of the sheet's format at 15, 16 or 32
+    // bits and without alpha channel, and a keyed sheet and shadow; SDL blits the rest. The
+    // frame's colours and opacity are the sheet's live pixels against its live key; the shadow's
+    // are its own (m_Shadow's key, alpha and pixels, read at each call), never the sheet's mask.
     void Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY);
     // Builds the shadow: every non-key pixel of the sheet in the grey (Shade, Shade, Shade),
     // keyed and blended with Alpha & 0xff; sets the offset to (OffX, OffY). The key is the sheet's

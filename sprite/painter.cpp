@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "paint.h"
+#include "pixel_access.h"
 
 namespace vexlet_painter {
 
@@ -44,24 +45,6 @@ bool Clip(const SDL_Surface* src, const SDL_Rect& from, const SDL_Surface* targe
     return true;
 }
 
-// Locks a surface only where SDL needs it for direct pixel access.
-class Access {
-public:
-    explicit Access(SDL_Surface* s) : m_s(SDL_MUSTLOCK(s) ? s : nullptr) {
-        if (m_s && SDL_LockSurface(m_s) != 0) m_s = nullptr, m_failed = true;
-    }
-    ~Access() {
-        if (m_s) SDL_UnlockSurface(m_s);
-    }
-    Access(const Access&) = delete;
-    Access& operator=(const Access&) = delete;
-    bool ok() const { return !m_failed; }
-
-private:
-    SDL_Surface* m_s;
-    bool m_failed = false;
-};
-
 }  // namespace
 
 bool Blit(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, int y) {
@@ -76,8 +59,8 @@ bool Blit(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, in
 
     SDL_Rect source, place;
     if (!Clip(src, from, target, x, y, &source, &place) || (blend && alpha == 0)) return true;
-    const Access targetAccess(target);
-    const Access srcAccess(src);
+    const vexlet_pixels::PixelAccess targetAccess(target);
+    const vexlet_pixels::PixelAccess srcAccess(src);
     if (!targetAccess.ok() || !srcAccess.ok()) return false;
 
     const int B = format.bytes;
