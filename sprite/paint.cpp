@@ -203,16 +203,13 @@ bool Paints(const Format& f, const uint32_t masks[3]) {
 }
 
 bool Has(Kernels k) {
-    switch (k) {
-    case Kernels::kPortable: return true;
-#if VEXLET_PAINT_VECTORS
-    case Kernels::kVectors: return true;
-#endif
 #if VEXLET_PAINT_WIDE
-    case Kernels::kWide: return HasAvx2();
+    if (k == Kernels::kWide) return HasAvx2();
 #endif
-    default: return false;
-    }
+#if VEXLET_PAINT_VECTORS
+    if (k == Kernels::kVectors) return true;
+#endif
+    return k == Kernels::kPortable;
 }
 
 namespace {
