@@ -2,6 +2,7 @@
 #include "chase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -146,8 +147,20 @@ bool Chase::Step(Vexlet& car, int& heading, float stepLength, int phase, Uint32 
     const int before = heading;
     heading = car.m_Frame;
     car.m_Frame = 3 * heading + phase;
-    met = Contacts(&car, now);
+    met = Contacts(&car);
+    if (!met.empty() && heading != before) {
+        // Turned where it stands, the new frame can reach what the old one stood clear of (the
+        // exhaust puff sits at the rear): the car backs away first, still facing the old way.
+        car.m_Frame = 3 * before + phase;
+        if (Contacts(&car).empty()) {
+            heading = before;
+            met.clear();
+            return true;
+        }
+        car.m_Frame = 3 * heading + phase;
+    }
     if (!met.empty()) {
+        AddSparks(&car, met, now);
         car.SetPos(x, y);
         car.m_Frame = frame;
         heading = before;
@@ -183,26 +196,46 @@ void Chase::NextWaypoint(int i, bool turnBack) {
     computers_[i]->SetObjective(p.x - kCarSize / 2 + dx, p.y - kCarSize / 2 + dy);
 }
 
-std::vector<Vexlet*> Chase::Contacts(Vexlet* mover, Uint32 now) {
+std::vector<Vexlet*> Chase::Contacts(Vexlet* mover) const {
     std::vector<Vexlet*> met;
-    for (Vexlet* other : all_) {
-        // The rectangles first: most pairs are apart, and that answer costs a few comparisons.
+    // The rectangles first: most pairs are apart, and that answer costs a few comparisons.
+    for (Vexlet* other : all_)
+        if (other != mover && mover->SpriteHit(other) && mover->SpriteHitPixel(other))
+            met.push_back(other);
+    return met;
+}
+
+void Chase::AddSparks(Vexlet* mover, const std::vector<Vexlet*>& met, Uint32 now) {
+    for (Vexlet* other : met) {
         POINT at;
-        if (other == mover || !mover->SpriteHit(other) || !mover->SpriteHitPoint(other, &at))
-            continue;
-        met.push_back(other);
+        if (!mover->SpriteHitPoint(other, &at)) continue;
         // The harder the knock (the more pixels the step made overlap), the larger the spark.
         const long area = mover->SpriteHitArea(other);
         sparks_.push_back({at, now + kSparkMs, static_cast<int>(2 + std::min(area, 40L) / 10)});
     }
-    return met;
 }
 
+// A contact counts once: it lasts while the player's car and the other sprite both stay within a
+// pixel of where they were when it began, however often a move is refused meanwhile.
 void Chase::CountPlayerContacts(const std::vector<Vexlet*>& met) {
+    const auto near = [](float a, float b) { return std::fabs(a - b) <= 1.0f; };
+    const Vexlet& p = *player_;
+    touching_.erase(std::remove_if(touching_.begin(), touching_.end(),
+                                   [&](const Touch& t) {
+                                       return !near(p.m_PosX, t.playerX) ||
+                                              !near(p.m_PosY, t.playerY) ||
+                                              !near(t.other->m_PosX, t.otherX) ||
+                                              !near(t.other->m_PosY, t.otherY);
+                                   }),
+                    touching_.end());
     const int before = hits_;
-    for (Vexlet* s : met)
-        if (std::find(touching_.begin(), touching_.end(), s) == touching_.end()) ++hits_;
-    touching_ = met;
+    for (Vexlet* s : met) {
+        if (std::any_of(touching_.begin(), touching_.end(),
+                        [s](const Touch& t) { return t.other == s; }))
+            continue;
+        ++hits_;
+        touching_.push_back({s, p.m_PosX, p.m_PosY, s->m_PosX, s->m_PosY});
+    }
     if (hits_ != before) SetCaption();
 }
 

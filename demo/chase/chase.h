@@ -67,8 +67,10 @@ private:
     void MovePlayer(Uint32 now, float stepLength, int phase);
     void MoveComputer(int i, Uint32 now, float stepLength, int phase);
     void NextWaypoint(int i, bool turnBack);
-    // Tests mover against every other sprite; a spark at each contact. Which sprites it meets.
-    std::vector<Vexlet*> Contacts(Vexlet* mover, Uint32 now);
+    // The sprites whose pixels mover's meet.
+    std::vector<Vexlet*> Contacts(Vexlet* mover) const;
+    // A spark where mover meets each of them.
+    void AddSparks(Vexlet* mover, const std::vector<Vexlet*>& met, Uint32 now);
     void CountPlayerContacts(const std::vector<Vexlet*>& met);
 
     std::mt19937 rng_;
@@ -80,8 +82,13 @@ private:
     Driver ai_[kComputerCars];
     int player_heading_ = 0;
     bool player_moving_ = false;
-    // The sprites that touched the player in the last pass, and now: a contact counts once.
-    std::vector<Vexlet*> touching_, touched_now_;
+    // The player's contacts that last, with where both stood when each began; and this pass's.
+    struct Touch {
+        Vexlet* other;
+        float playerX, playerY, otherX, otherY;
+    };
+    std::vector<Touch> touching_;
+    std::vector<Vexlet*> touched_now_;
     int hits_ = 0;
     std::vector<Spark> sparks_;
     Uint32 last_ = 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -234,19 +235,95 @@ TEST_F(ChaseGame, AHitStepsBackStopsSparksAndCountsOnce) {
     Pass(20);
     EXPECT_FALSE(sparkOnCone());
 
-    // Pressing on against the cone, pass after pass, is one contact that lasts...
+    // Pressing on against the cone, with passes between the clicks, is the contact that was...
     for (int i = 0; i < 30; ++i) {
-        Click(320, 100);
+        if (i % 3 == 0) Click(320, 100);
         Pass();
     }
-    EXPECT_EQ(g.Hits(), 2);
+    EXPECT_EQ(g.Hits(), 1);
     EXPECT_EQ(car.m_PosY, y);
-    // ...and after a pass without it, a new approach is a new contact.
-    Pass();
+    // ...until the car has moved away from it: a new approach is a new contact.
+    Click(320, 300);
+    for (int i = 0; i < 10; ++i) Pass();
+    ASSERT_GT(car.m_PosY, y + 2);
     Click(320, 100);
-    Pass();
-    EXPECT_EQ(g.Hits(), 3);
-    EXPECT_EQ(Caption(), "Chase \xE2\x80\x94 hits: 3");
+    UntilStopped();
+    EXPECT_EQ(g.Hits(), 2);
+    EXPECT_EQ(Caption(), "Chase \xE2\x80\x94 hits: 2");
+}
+
+// Pass lengths as the real loop runs them, SDL_Delay(2) and a picture: about the same each pass
+// (base, a few ms), a millisecond either way, and now and then a long one of up to 20 ms.
+int RealPass(std::mt19937& rng, int base) {
+    if (rng() % 50 == 0) return 2 + static_cast<int>(rng() % 19);
+    return base - 1 + static_cast<int>(rng() % 3);
+}
+
+bool UnderValgrind() {
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload && std::strstr(preload, "valgrind");
+}
+
+// A minute of the real loop's passes for several seeds: no computer car stays within a pixel of
+// one place for more than two seconds of game time.
+TEST_F(ChaseGame, ComputerCarsNeverStandStill) {
+    const std::vector<unsigned> seeds =
+        UnderValgrind() ? std::vector<unsigned>{1} : std::vector<unsigned>{1, 2, 3, 5, 9};
+    const Uint32 minute = UnderValgrind() ? 15000 : 60000;
+    for (unsigned seed : seeds) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        testing_clock::ticks = 1000;
+        Chase& g = Start(seed);
+        std::mt19937 rng(seed);
+        struct Still {
+            float x, y;
+            Uint32 since;
+        };
+        std::vector<Still> still;
+        for (int i = 0; i < chase::kComputerCars; ++i)
+            still.push_back({g.Computer(i).m_PosX, g.Computer(i).m_PosY, testing_clock::ticks});
+        const Uint32 end = testing_clock::ticks + minute;
+        const int base = 4 + static_cast<int>(seed % 4);
+        while (testing_clock::ticks < end) {
+            Pass(RealPass(rng, base));
+            for (int i = 0; i < chase::kComputerCars; ++i) {
+                const Vexlet& c = g.Computer(i);
+                Still& s = still[i];
+                if (std::fabs(c.m_PosX - s.x) > 1 || std::fabs(c.m_PosY - s.y) > 1)
+                    s = {c.m_PosX, c.m_PosY, testing_clock::ticks};
+                ASSERT_LE(testing_clock::ticks - s.since, 2000u)
+                    << "car " << i << " stands at " << s.x << ", " << s.y << " since "
+                    << s.since - 1000 << " ms";
+            }
+        }
+    }
+}
+
+// Pressing on, clicking again and again at what stopped the car, is one hit: against an
+// obstacle, and against a computer car held where it stands.
+TEST_F(ChaseGame, PressingOnCountsOneHit) {
+    for (bool againstCar : {false, true}) {
+        SCOPED_TRACE(againstCar ? "a computer car" : "the cone");
+        testing_clock::ticks = 1000;
+        Chase& g = Start();
+        std::mt19937 rng(4);
+        Vexlet& held = g.Computer(0);
+        const float hx = 304, hy = 172;  // between the start and the cone above it
+        Uint32 nextClick = 0;
+        for (int pass = 0; pass < 800; ++pass) {
+            if (againstCar) {
+                held.SetPos(hx, hy);
+                held.SetObjective(static_cast<int>(hx), static_cast<int>(hy));
+            }
+            if (testing_clock::ticks >= nextClick) {
+                Click(320, 100);
+                nextClick = testing_clock::ticks + 300;  // a person's clicks
+            }
+            Pass(RealPass(rng, 6));
+        }
+        EXPECT_EQ(g.Hits(), 1);
+        EXPECT_LT(g.Player().m_PosY, 224.0f) << "the car drove up to it";
+    }
 }
 
 struct Snapshot {
