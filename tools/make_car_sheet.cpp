@@ -1,8 +1,9 @@
-// Renders the car demo's frame sheet: a red car seen from above, 24 frames of 32 x 32 pixels, six
-// to a row. Frame 3h + a shows heading h (0 up, then clockwise in steps of 45 degrees) in animation
-// phase a: the wheels' treads roll, an exhaust puff grows behind the car and a roof light blinks.
-// Edges are hard: every pixel is either the key colour or one of the car's own colours, none of
-// which turns into the key at 16 bits per pixel. Usage: make_car_sheet OUTPUT.bmp
+// Renders a car's frame sheet: a car seen from above, red unless given another body colour, 24
+// frames of 32 x 32 pixels, six to a row. Frame 3h + a shows heading h (0 up, then clockwise in
+// steps of 45 degrees) in animation phase a: the wheels' treads roll, an exhaust puff grows behind
+// the car and a roof light blinks. Edges are hard: every pixel is either the key colour or one of
+// the car's own colours, none of which turns into the key at 16 bits per pixel. Usage:
+// make_car_sheet OUTPUT.bmp [RRGGBB]
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -12,8 +13,7 @@
 namespace {
 
 constexpr Rgb kKey{255, 0, 255};
-constexpr Rgb kBody{200, 30, 40};
-constexpr Rgb kRoof{150, 20, 30};
+constexpr Rgb kRed{200, 30, 40};
 constexpr Rgb kWindscreen{130, 200, 240};
 constexpr Rgb kRearWindow{70, 120, 170};
 constexpr Rgb kHeadlight{255, 235, 110};
@@ -27,8 +27,36 @@ constexpr int kFrame = 32;
 constexpr int kColumns = 6;
 constexpr int kRows = 4;
 
+// The car's paint: its body, and the roof a shade darker.
+struct Paint {
+    Rgb body, roof;
+};
+
+Paint PaintOf(Rgb body) {
+    auto darker = [](uint8_t c) { return static_cast<uint8_t>(c * 3 / 4); };
+    return {body, {darker(body.r), darker(body.g), darker(body.b)}};
+}
+
+// RRGGBB in hexadecimal, nothing else.
+bool ParseColour(const char* text, Rgb* out) {
+    unsigned v = 0;
+    int n = 0;
+    for (; text[n] && n < 7; ++n) {
+        const char c = text[n];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return false;
+        v = v << 4 | static_cast<unsigned>(digit);
+    }
+    if (n != 6) return false;
+    *out = {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    return true;
+}
+
 // The colour at (u, v) in the car's own frame: u to its right, v forward, 0 at its centre.
-Rgb CarPixel(double u, double v, int phase) {
+Rgb CarPixel(double u, double v, int phase, const Paint& paint) {
     const double au = std::fabs(u);
     // Body: 13 wide, 23 long, corners cut.
     const bool body = au <= 6.5 && std::fabs(v) <= 11.5 && !(au > 4.5 && std::fabs(v) > 9.5);
@@ -40,9 +68,9 @@ Rgb CarPixel(double u, double v, int phase) {
         if (v > -5.0 && v < 2.0 && au <= 5.0) {
             const bool beaconOn = phase == 1;
             if (beaconOn && au <= 1.5 && v >= -2.5 && v <= 0.5) return kBeacon;
-            return kRoof;
+            return paint.roof;
         }
-        return kBody;
+        return paint.body;
     }
     // Wheels stand out of the body's sides; their treads move back as the wheel turns.
     const bool wheelSide = au > 6.5 && au <= 8.5;
@@ -60,10 +88,15 @@ Rgb CarPixel(double u, double v, int phase) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.bmp\n", argv[0]);
+    Rgb body = kRed;
+    if ((argc != 2 && argc != 3) ||
+        (argc == 3 &&
+         (!ParseColour(argv[2], &body) || (body.r == 255 && body.g == 0 && body.b == 255)))) {
+        std::fprintf(stderr, "usage: %s OUTPUT.bmp [RRGGBB, the body's colour, not the key's]\n",
+                     argv[0]);
         return 2;
     }
+    const Paint paint = PaintOf(body);
     const int width = kColumns * kFrame, height = kRows * kFrame;
     std::vector<Rgb> image(static_cast<size_t>(width) * height, kKey);
     const double pi = std::acos(-1.0);
@@ -76,7 +109,7 @@ int main(int argc, char** argv) {
         for (int y = 0; y < kFrame; ++y)
             for (int x = 0; x < kFrame; ++x) {
                 const double px = x + 0.5 - kFrame / 2.0, py = y + 0.5 - kFrame / 2.0;
-                const Rgb c = CarPixel(px * rx + py * ry, px * fx + py * fy, phase);
+                const Rgb c = CarPixel(px * rx + py * ry, px * fx + py * fy, phase, paint);
                 image[static_cast<size_t>(y0 + y) * width + x0 + x] = c;
             }
     }

@@ -31,22 +31,56 @@ Chase::Chase(unsigned seed) : rng_(seed) {}
 
 Chase::~Chase() = default;
 
+namespace {
+
+// False, with a problem naming the file, when its sheet cannot hold what the game draws from it:
+// frames of w x h, at least count of them, or (count 0) one frame covering the window.
+bool Holds(const Vexlet& v, const char* file, int w, int h, int count) {
+    const SDL_Surface* s = v.m_Surface;
+    if (count == 0 ? s->w >= kWidth && s->h >= kHeight : (s->w / w) * (s->h / h) >= count)
+        return true;
+    // SDL 1.2's own formatting takes five arguments at most.
+    char problem[160];
+    if (count == 0)
+        std::snprintf(problem, sizeof problem,
+                      "%s is %d x %d pixels; it must cover the %d x %d window", file, s->w, s->h,
+                      kWidth, kHeight);
+    else
+        std::snprintf(problem, sizeof problem,
+                      "%s is %d x %d pixels; it must hold %d frames of %d x %d", file, s->w, s->h,
+                      count, w, h);
+    SDL_SetError("%s", problem);
+    return false;
+}
+
+}  // namespace
+
 bool Chase::Load() {
-    player_ = std::make_unique<Vexlet>("Voiture2.bmp", kCarSize, kCarSize, 24);
-    if (!player_->m_Surface) return Unreadable("Voiture2.bmp");
+    // The player's car is blue, the computer cars red: one sheet each.
+    player_ = std::make_unique<Vexlet>("Player.bmp", kCarSize, kCarSize, kCarFrames);
+    if (!player_->m_Surface) return Unreadable("Player.bmp");
+    auto firstCar = std::make_unique<Vexlet>("Voiture2.bmp", kCarSize, kCarSize, kCarFrames);
+    if (!firstCar->m_Surface) return Unreadable("Voiture2.bmp");
     auto first =
         std::make_unique<Vexlet>("Obstacles.bmp", kObstacleSize, kObstacleSize, kObstacleFrames);
     if (!first->m_Surface) return Unreadable("Obstacles.bmp");
     // The ground is a sprite too, of one frame: it is loaded, checked and converted the same way.
     ground_ = std::make_unique<Vexlet>("Ground.bmp", kWidth, kHeight, 1);
     if (!ground_->m_Surface) return Unreadable("Ground.bmp");
+    int obstacleFrames = 0;
+    for (const Obstacle& o : kObstacles) obstacleFrames = std::max(obstacleFrames, o.frame + 1);
+    if (!Holds(*player_, "Player.bmp", kCarSize, kCarSize, kCarFrames) ||
+        !Holds(*firstCar, "Voiture2.bmp", kCarSize, kCarSize, kCarFrames) ||
+        !Holds(*first, "Obstacles.bmp", kObstacleSize, kObstacleSize, obstacleFrames) ||
+        !Holds(*ground_, "Ground.bmp", kWidth, kHeight, 0))
+        return false;
 
     // Keys first: the shadows and the masks are both taken from the keyed sheet, and the masks
     // are built once, for every sprite that shares the sheet.
-    player_->SetColorKey();
-    first->SetColorKey();
-    player_->BuildMask();
-    first->BuildMask();
+    for (Vexlet* sheet : {player_.get(), firstCar.get(), first.get()}) {
+        sheet->SetColorKey();
+        sheet->BuildMask();
+    }
 
     for (int i = 0; i < kObstacleCount; ++i) {
         std::unique_ptr<Vexlet> o =
@@ -58,7 +92,7 @@ bool Chase::Load() {
         obstacles_.push_back(std::move(o));
     }
     for (int i = 0; i < kComputerCars; ++i) {
-        auto c = std::make_unique<Vexlet>(player_.get());
+        auto c = i == 0 ? std::move(firstCar) : std::make_unique<Vexlet>(computers_[0].get());
         const Spot start = kRing[kCarStarts[i]];
         c->SetPos(static_cast<float>(start.x - kCarSize / 2),
                   static_cast<float>(start.y - kCarSize / 2));
@@ -100,11 +134,20 @@ void Chase::HandleEvent(const SDL_Event& e, SDL_Surface* screen) {
         break;
     case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE) done_ = true;
-        if (e.key.keysym.sym == SDLK_d) SDL_SaveBMP(screen, "Chase.bmp");
+        if (e.key.keysym.sym == SDLK_d) Save(screen);
         break;
     case SDL_QUIT: done_ = true; break;
     default: break;
     }
+}
+
+// D: the picture as "Chase.bmp"; where it cannot be written, the game says so and goes on.
+void Chase::Save(SDL_Surface* screen) {
+    if (SDL_SaveBMP(screen, kShotFile) == 0) return;
+    std::fprintf(stderr, "Problem: %s: %s\n", kShotFile, SDL_GetError());
+    unsaved_until_ = SDL_GetTicks() + kNoticeMs;
+    unsaved_ = true;
+    SetCaption();
 }
 
 // The car's centre goes where the click was, as near as the window lets its frame and shadow be.
@@ -120,6 +163,10 @@ void Chase::Update(Uint32 now, double seconds) {
         std::remove_if(sparks_.begin(), sparks_.end(),
                        [now](const Spark& s) { return static_cast<Sint32>(now - s.until) >= 0; }),
         sparks_.end());
+    if (unsaved_ && static_cast<Sint32>(now - unsaved_until_) >= 0) {
+        unsaved_ = false;
+        SetCaption();
+    }
     if (seconds <= 0) return;  // no time has passed: nothing moves, and nothing counts as stopped
     seconds = std::min(seconds, kLongestStep);
     const int phase = static_cast<int>(now / static_cast<Uint32>(player_->m_Delay) % 3);
@@ -240,8 +287,13 @@ void Chase::CountPlayerContacts(const std::vector<Vexlet*>& met) {
 }
 
 void Chase::SetCaption() const {
-    char caption[64] = "Chase";
-    if (hits_ > 0) std::snprintf(caption, sizeof caption, "Chase \xE2\x80\x94 hits: %d", hits_);
+    char caption[96] = "Chase";
+    const char* dash = " \xE2\x80\x94 ";
+    if (hits_ > 0) std::snprintf(caption, sizeof caption, "Chase%shits: %d", dash, hits_);
+    if (unsaved_) {
+        const size_t n = std::strlen(caption);
+        std::snprintf(caption + n, sizeof caption - n, "%scould not save %s", dash, kShotFile);
+    }
     SDL_WM_SetCaption(caption, "Chase");
 }
 

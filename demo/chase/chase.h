@@ -19,6 +19,9 @@ constexpr float kPlayerSpeed = 150.0f;  // pixels per second
 constexpr float kComputerSpeed = 100.0f;
 constexpr Uint32 kSparkMs = 250;       // how long a spark stays where two sprites touched
 constexpr double kLongestStep = 0.05;  // seconds; a longer pause moves no further than this
+constexpr int kCarFrames = 24;         // of a car sheet: 8 headings of 3 animation steps
+constexpr const char* kShotFile = "Chase.bmp";
+constexpr Uint32 kNoticeMs = 3000;  // how long the caption says that the picture was not saved
 
 class Chase {
 public:
@@ -27,8 +30,9 @@ public:
     Chase(const Chase&) = delete;
     Chase& operator=(const Chase&) = delete;
 
-    // Loads "Voiture2.bmp", "Obstacles.bmp" and "Ground.bmp" from the working directory, after the
-    // video mode is set. On failure, false with SDL's error naming the file.
+    // Loads "Player.bmp", "Voiture2.bmp", "Obstacles.bmp" and "Ground.bmp" from the working
+    // directory, after the video mode is set. On failure, false with SDL's error naming the file:
+    // one that cannot be read, or that is too small for what the game draws from it.
     bool Load();
 
     // One pass of the game loop at SDL_GetTicks(): events, moves, collisions, picture. False once
@@ -61,6 +65,7 @@ private:
         int heading = 0;
     };
     void SetCaption() const;
+    void Save(SDL_Surface* screen);
     void AimPlayer(int x, int y);
     bool Step(Vexlet& car, int& heading, float stepLength, int phase, Uint32 now,
               std::vector<Vexlet*>& met);
@@ -91,6 +96,8 @@ private:
     std::vector<Vexlet*> touched_now_;
     int hits_ = 0;
     std::vector<Spark> sparks_;
+    bool unsaved_ = false;  // the caption says that D could not save the picture
+    Uint32 unsaved_until_ = 0;
     Uint32 last_ = 0;
     bool started_ = false;
     bool done_ = false;

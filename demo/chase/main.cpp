@@ -1,6 +1,7 @@
-// The chase example: click where your car should go. It steers there and stops short of anything
-// its pixels would touch, as do four computer cars driving round the road. D saves the picture as
-// "Chase.bmp"; Escape or closing the window quits. Usage: vexlet_chase [--seed N]
+// The chase example: click where your car (the blue one) should go. It steers there and stops
+// short of anything its pixels would touch, as do four computer cars driving round the road. D
+// saves the picture as "Chase.bmp"; Escape or closing the window quits.
+// Usage: vexlet_chase [--seed N] | --help
 #include <SDL.h>
 
 #include <clocale>
@@ -18,25 +19,51 @@ int Problem() {
     return 1;
 }
 
-// The seed of the computer cars' waypoints: 1 unless --seed N gives another.
-bool ReadSeed(int argc, char** argv, unsigned* seed) {
-    *seed = 1;
-    if (argc == 1) return true;
-    if (argc != 3 || std::strcmp(argv[1], "--seed") != 0) return false;
-    char* end = nullptr;
-    const unsigned long n = std::strtoul(argv[2], &end, 10);
-    if (*argv[2] == '\0' || *argv[2] == '-' || *end != '\0' || n > 0xffffffffUL) return false;
+const char kUsage[] = "usage: %s [--seed N]\n";
+const char kControls[] =
+    "Click where your car should go: it steers there and stops short of anything it would touch.\n"
+    "  left click      drive the blue car to that point\n"
+    "  D               save the picture as Chase.bmp in the working directory\n"
+    "  Escape          quit (as does closing the window)\n"
+    "  --seed N        another repeatable run of the computer cars (N: decimal digits, default "
+    "1)\n";
+
+// The seed of the computer cars' waypoints: 1 unless --seed N gives another, N in decimal digits
+// only (no sign, no spaces) and below 2^32.
+bool ReadSeed(const char* text, unsigned* seed) {
+    unsigned long long n = 0;
+    if (!*text) return false;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        n = n * 10 + static_cast<unsigned>(*c - '0');
+        if (n > 0xffffffffULL) return false;
+    }
     *seed = static_cast<unsigned>(n);
     return true;
+}
+
+enum class Args { kRun, kHelp, kBad };
+
+Args ReadArgs(int argc, char** argv, unsigned* seed) {
+    *seed = 1;
+    if (argc == 1) return Args::kRun;
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")))
+        return Args::kHelp;
+    if (argc == 3 && !std::strcmp(argv[1], "--seed") && ReadSeed(argv[2], seed)) return Args::kRun;
+    return Args::kBad;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     unsigned seed;
-    if (!ReadSeed(argc, argv, &seed)) {
-        std::fprintf(stderr, "usage: %s [--seed N]\n", argv[0]);
-        return 2;
+    switch (ReadArgs(argc, argv, &seed)) {
+    case Args::kHelp:
+        std::printf(kUsage, argv[0]);
+        std::printf("%s", kControls);
+        return 0;
+    case Args::kBad: std::fprintf(stderr, kUsage, argv[0]); return 2;
+    case Args::kRun: break;
     }
     // The caption holds a dash beyond ASCII: X takes a UTF-8 title only under a UTF-8 locale.
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 
 #include "fake_clock.h"
 #include "scratch.h"
+#include "surfaces.h"
 
 int ChaseMain(int argc, char** argv);  // demo/chase/main.cpp, with main renamed
 
@@ -27,7 +29,7 @@ using testing_scratch::WriteFile;
 
 using chase::Chase;
 
-const char* const kAssets[] = {"Voiture2.bmp", "Ground.bmp", "Obstacles.bmp"};
+const char* const kAssets[] = {"Player.bmp", "Voiture2.bmp", "Ground.bmp", "Obstacles.bmp"};
 
 void Click(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
     SDL_Event e{};
@@ -469,6 +471,74 @@ TEST_F(ChaseGame, AMissingOrBrokenPictureIsAProblem) {
     }
 }
 
+// The player's car has a sheet of its own, in a colour unlike the computer cars', which share
+// theirs.
+TEST_F(ChaseGame, ThePlayersCarIsBlueAndTheComputerCarsRed) {
+    Chase& g = Start();
+    for (int i = 1; i < chase::kComputerCars; ++i)
+        EXPECT_EQ(g.Computer(i).m_Surface, g.Computer(0).m_Surface);
+    EXPECT_NE(g.Player().m_Surface, g.Computer(0).m_Surface);
+    // Frame 0's roof, in the two sheets.
+    auto body = [](Vexlet& v) {
+        SDL_Color c{};
+        SDL_Surface* s = v.m_Surface;
+        const Uint32 p = testing_sdl::GetPixel(s, 16, 20);
+        SDL_GetRGB(p, s->format, &c.r, &c.g, &c.b);
+        return c;
+    };
+    const SDL_Color player = body(g.Player()), computer = body(g.Computer(0));
+    EXPECT_GT(player.b, 2 * player.r);
+    EXPECT_GT(computer.r, 2 * computer.b);
+}
+
+// A sheet too small for what the game draws from it is a problem naming the file, its size and
+// what it must hold, in the game and in the program (status 1).
+TEST_F(ChaseGame, ASheetOfTheWrongSizeIsAProblem) {
+    const struct {
+        const char* file;
+        int w, h;
+        const char* must;
+    } cases[] = {
+        {"Voiture2.bmp", 10, 10, "must hold 24 frames of 32 x 32"},
+        {"Player.bmp", 192, 96, "must hold 24 frames of 32 x 32"},
+        {"Obstacles.bmp", 48, 24, "must hold 3 frames of 24 x 24"},
+        {"Ground.bmp", 640, 479, "must cover the 640 x 480 window"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string good = ReadFile(c.file);
+        SDL_Surface* small = testing_sdl::MakeSurface(c.w, c.h, 24);
+        ASSERT_EQ(SDL_SaveBMP(small, c.file), 0);
+        SDL_FreeSurface(small);
+        Chase g(1);
+        EXPECT_FALSE(g.Load());
+        const std::string expected = std::string(c.file) + " is " + std::to_string(c.w) + " x " +
+                                     std::to_string(c.h) + " pixels; it " + c.must;
+        EXPECT_EQ(SDL_GetError(), expected);
+        WriteFile(c.file, good);
+    }
+}
+
+// Where the picture cannot be written (here a folder stands in its place), D says so on stderr
+// and in the caption for three seconds, and the game goes on.
+TEST_F(ChaseGame, APictureThatCannotBeSavedIsSaidSo) {
+    Chase& g = Start();
+    ASSERT_EQ(mkdir("Chase.bmp", 0755), 0);
+    testing::internal::CaptureStderr();
+    Key(SDLK_d);
+    EXPECT_TRUE(Pass());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("Problem: Chase.bmp: ", 0), 0u) << err;
+    EXPECT_GT(err.size(), std::string("Problem: Chase.bmp: \n").size()) << "SDL's reason";
+    EXPECT_EQ(Caption(), "Chase \xE2\x80\x94 could not save Chase.bmp");
+    Pass(2900);
+    EXPECT_EQ(Caption(), "Chase \xE2\x80\x94 could not save Chase.bmp");
+    Pass(200);
+    EXPECT_EQ(Caption(), "Chase");
+    EXPECT_FALSE(g.Done());
+    rmdir("Chase.bmp");
+}
+
 // Runs the program with these arguments after the program's name; exits with its status.
 void RunProgram(std::vector<std::string> args) {
     args.insert(args.begin(), "vexlet_chase");
@@ -486,15 +556,33 @@ TEST_F(ChaseGame, TheProgramReportsProblemsAndBadArguments) {
             RunProgram({});
         },
         ::testing::ExitedWithCode(1), "^Problem: .*Obstacles.bmp");
-    const std::vector<std::string> bad[] = {{"--seed"},
-                                            {"--seed", "x1"},
-                                            {"--seed", "-3"},
-                                            {"--seed", "99999999999"},
-                                            {"--speed", "2"}};
+    const std::vector<std::string> bad[] = {
+        {"--seed"},       {"--seed", "x1"}, {"--seed", "-3"}, {"--seed", "+5"},
+        {"--seed", " 5"}, {"--seed", "5 "}, {"--seed", ""},   {"--seed", "99999999999"},
+        {"--speed", "2"}, {"--help", "me"}};
     for (const std::vector<std::string>& args : bad) {
         SCOPED_TRACE(args.back());
         EXPECT_EXIT(RunProgram(args), ::testing::ExitedWithCode(2),
                     "^usage: vexlet_chase \\[--seed N\\]");
+    }
+    EXPECT_EXIT(
+        {
+            std::remove("Voiture2.bmp");
+            SDL_Surface* small = testing_sdl::MakeSurface(10, 10, 24);
+            SDL_SaveBMP(small, "Voiture2.bmp");
+            RunProgram({});
+        },
+        ::testing::ExitedWithCode(1), "^Problem: Voiture2.bmp is 10 x 10 pixels; it must hold 24");
+    // Help goes to stdout, with the controls, and is no error.
+    for (const char* help : {"--help", "-h"}) {
+        std::string name = "vexlet_chase", flag = help;
+        char* argv[] = {&name[0], &flag[0], nullptr};
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(ChaseMain(2, argv), 0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind("usage: vexlet_chase [--seed N]\n", 0), 0u) << out;
+        for (const char* control : {"left click", "D ", "Escape", "--seed N"})
+            EXPECT_NE(out.find(control), std::string::npos) << control;
     }
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
     screen_ = SDL_SetVideoMode(640, 480, 16, SDL_SWSURFACE);

@@ -17,7 +17,7 @@ namespace {
 
 using namespace testing_x;
 
-Frames g_cars, g_obstacles;
+Frames g_cars, g_player, g_obstacles;  // the computer cars', the player's, the obstacles' frames
 
 struct Found {
     bool found = false;
@@ -92,34 +92,34 @@ public:
         return best;
     }
 
-    // Every car wholly inside the window.
-    std::vector<Found> Cars() const {
+    // Every car of this sheet wholly inside the window.
+    std::vector<Found> Cars(const Frames& sheet) const {
         // Where the picture shows some colour of the car sheet: a frame can stand only where its
         // pixel nearest the centre falls on one of those.
         std::vector<Rgb> palette;
-        for (int f = 0; f < g_cars.Count(); ++f)
+        for (int f = 0; f < sheet.Count(); ++f)
             for (int y = 0; y < 32; ++y)
                 for (int x = 0; x < 32; ++x)
-                    if (g_cars[f].Opaque(x, y) &&
+                    if (sheet[f].Opaque(x, y) &&
                         std::none_of(palette.begin(), palette.end(),
-                                     [&](Rgb c) { return Near(c, g_cars[f].Colour(x, y), 0); }))
-                        palette.push_back(g_cars[f].Colour(x, y));
+                                     [&](Rgb c) { return Near(c, sheet[f].Colour(x, y), 0); }))
+                        palette.push_back(sheet[f].Colour(x, y));
         std::vector<char> carish(640 * 480);
         for (int i = 0; i < 640 * 480; ++i)
             carish[i] = std::any_of(palette.begin(), palette.end(),
                                     [&](Rgb c) { return Covers(rgb_[i], c); });
         std::vector<Spot> anchors;
-        for (int f = 0; f < g_cars.Count(); ++f) anchors.push_back(Anchor(g_cars[f]));
+        for (int f = 0; f < sheet.Count(); ++f) anchors.push_back(Anchor(sheet[f]));
         std::vector<Found> cars;
         for (int y = 0; y <= 448; ++y)
             for (int x = 0; x <= 608; ++x) {
                 bool maybe = false;
                 for (int f = 0; f < 24 && !maybe; ++f) {
                     const Spot a = anchors[f];
-                    maybe = carish[(y + a.y) * 640 + x + a.x] && Shows(g_cars[f], x, y, 3) > 0;
+                    maybe = carish[(y + a.y) * 640 + x + a.x] && Shows(sheet[f], x, y, 3) > 0;
                 }
                 if (!maybe) continue;
-                const Found c = Best(g_cars, x, y, x, y);
+                const Found c = Best(sheet, x, y, x, y);
                 if (!c.found) continue;
                 bool near = false;
                 for (Found& o : cars)
@@ -154,7 +154,7 @@ class ChaseWindow : public ProgramInX {
 protected:
     void SetUp() override {
         MakeFolder("/tmp/vexlet-chase-window-XXXXXX", "Chase.bmp");
-        for (const char* name : {"Voiture2.bmp", "Ground.bmp", "Obstacles.bmp"})
+        for (const char* name : {"Player.bmp", "Voiture2.bmp", "Ground.bmp", "Obstacles.bmp"})
             testing_scratch::CopyFile(std::string(VEXLET_CHASE_ASSETS) + "/" + name,
                                       dir_ + "/" + name);
     }
@@ -182,7 +182,7 @@ protected:
         const auto start = Clock::now();
         Found car;
         while (!car.found && SecondsSince(start) < 5)
-            if (auto p = Shot()) car = p->Best(g_cars, x0, y0, x1, y1);
+            if (auto p = Shot()) car = p->Best(g_player, x0, y0, x1, y1);
         return car;
     }
 };
@@ -228,12 +228,13 @@ TEST_F(ChaseWindow, AClickBehindAnObstacleCountsOneHitAndStopsShortOfIt) {
     ASSERT_TRUE(p);
     const Found shown = p->Best(g_obstacles, cone.x, cone.y, cone.x, cone.y);
     EXPECT_TRUE(shown.found && shown.frame == cone.frame) << "the cone is not where it stands";
-    const Found car = p->Best(g_cars, 300, cone.y, 308, cone.y + 60);
+    const Found car = p->Best(g_player, 300, cone.y, 308, cone.y + 60);
     ASSERT_TRUE(car.found) << "no car below the cone";
     EXPECT_EQ(car.frame / 3, 0) << "facing up";
-    EXPECT_FALSE(Overlap(g_cars[car.frame], car.x, car.y, g_obstacles[cone.frame], cone.x, cone.y));
+    EXPECT_FALSE(
+        Overlap(g_player[car.frame], car.x, car.y, g_obstacles[cone.frame], cone.x, cone.y));
     // Short of it by less than a step or two: its nose is all but on the cone's base.
-    const int nose = car.y + g_cars[car.frame].minY;
+    const int nose = car.y + g_player[car.frame].minY;
     int base = 0;
     for (int y = 0; y < chase::kObstacleSize; ++y)
         for (int x = 0; x < chase::kObstacleSize; ++x)
@@ -267,11 +268,14 @@ TEST_F(ChaseWindow, TwentySecondsOfRandomClicks) {
         std::string where;
         for (int i = 0; i < 3 && most < 5; ++i)
             if (auto p = Shot()) {
-                const std::vector<Found> cars = p->Cars();
-                most = std::max(most, cars.size());
+                // Four red computer cars and the blue one.
+                const std::vector<Found> red = p->Cars(g_cars), blue = p->Cars(g_player);
+                if (blue.size() <= 1) most = std::max(most, red.size() + blue.size());
                 where.clear();
-                for (const Found& c : cars)
-                    where += " (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
+                for (const Found& c : red)
+                    where += " red (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
+                for (const Found& c : blue)
+                    where += " blue (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
             }
         EXPECT_EQ(most, 5u) << "after " << clicking << " s of clicks, cars at" << where;
     }
@@ -287,6 +291,7 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     const std::string assets = VEXLET_CHASE_ASSETS;
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || !g_cars.Load(assets + "/Voiture2.bmp") ||
+        !g_player.Load(assets + "/Player.bmp") ||
         !g_obstacles.Load(assets + "/Obstacles.bmp", chase::kObstacleSize, chase::kObstacleFrames))
         return 1;
     setenv("SDL_VIDEODRIVER", "x11", 1);  // the program's own window, in the X server
