@@ -85,14 +85,6 @@ void Vexlet::Init() {
     m_Shadowed = SDL_FALSE;
     m_TileCreated = SDL_FALSE;
     m_Next = m_Prev = nullptr;
-    // Not reset by Init proper, but no sprite should start with garbage in them: a null sheet
-    // marks the sprite that has none.
-    m_Surface = m_Shadow = m_Held = nullptr;
-    m_Masks = nullptr;
-    m_Groups = nullptr;
-    m_PixelWidth = m_PixelHeight = 0;
-    m_BlockWidth = m_BlockHeight = m_BlockNum = 0;
-    m_ShadowAlpha = 0;
 }
 
 // Lets go of the sheet held so far, and of its masks, and holds sheet and masks instead, whose

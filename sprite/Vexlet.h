@@ -44,17 +44,17 @@ public:
     int m_Type;           // free for the caller
     float m_Angle;        // last direction from F_Direction, in radians, clockwise from the x axis
     SDL_bool m_Shadowed;  // SDL_TRUE once a shadow has been built
-    SDL_Surface* m_Surface;  // the frame sheet, or null
-    SDL_Surface* m_Shadow;   // the shadow surface, always owned
-    int m_PixelWidth;        // size of the frame sheet
-    int m_PixelHeight;
-    int m_BlockWidth;  // size of one frame
-    int m_BlockHeight;
-    int m_BlockNum;
+    SDL_Surface* m_Surface = nullptr;  // the frame sheet, or null
+    SDL_Surface* m_Shadow = nullptr;   // the shadow surface, always owned
+    int m_PixelWidth = 0;              // size of the frame sheet
+    int m_PixelHeight = 0;
+    int m_BlockWidth = 0;  // size of one frame
+    int m_BlockHeight = 0;
+    int m_BlockNum = 0;
     int m_ShadowOffsetX;  // where the shadow is drawn, relative to the frame
     int m_ShadowOffsetY;
     Uint32 m_ShadowValue;  // the shadow's grey in the sheet's pixel format
-    Uint32 m_ShadowAlpha;
+    Uint32 m_ShadowAlpha = 0;
     Uint32 m_AlphaValue;
     Uint32 m_ColorKey;  // the transparent pixel value set through this sprite
     Vexlet* m_Next;     // links of a chain the caller keeps; the class never follows them
@@ -183,6 +183,10 @@ public:
     void SetShadowOffset(int dx, int dy);
 
 protected:
+    // Resets the position, velocities, objective, frame and animation values, state, type, angle,
+    // shadow flag and offset, shadow value, key and alpha values, ownership flag and links. The
+    // sheet, the shadow surface, the sizes, the shadow's alpha, the mask and the groups stay: a
+    // derived class may call it at any time (a respawned sprite keeps its sheet and its groups).
     void Init();
 
 private:
@@ -193,9 +197,9 @@ private:
     const SheetMasks* CurrentMasks() const;
     void RekeyMask();
 
-    SDL_Surface* m_Held;  // the sheet whose reference this sprite holds, or null
-    SheetMasks* m_Masks;  // the mask of m_Held, shared with its other holders; may be null
-    GroupLink* m_Groups;  // the groups this sprite is in, which it leaves when destroyed
+    SDL_Surface* m_Held = nullptr;  // the sheet whose reference this sprite holds, or null
+    SheetMasks* m_Masks = nullptr;  // the mask of m_Held, shared with its other holders
+    GroupLink* m_Groups = nullptr;  // the groups this sprite is in, which it leaves when destroyed
 };
 
 #endif

@@ -4,13 +4,14 @@
 #include <cstring>
 #include <new>
 
-// SSE2 on x86, NEON on 64-bit ARM, 64-bit words everywhere else (and wherever VEXLET_PORTABLE
-// asks for them).
+// SSE2 on x86, NEON on ARM where the compiler targets it (32-bit ARM with -mfpu=neon as 64-bit
+// ARM; little-endian, as the lane gathering assumes), 64-bit words everywhere else (and wherever
+// VEXLET_PORTABLE asks for them).
 #if defined(__SSE2__) && !defined(VEXLET_PORTABLE)
 #define VEXLET_SSE2 1
 #define VEXLET_VECTORS 1
 #include <emmintrin.h>
-#elif defined(__aarch64__) && defined(__ARM_NEON) && !defined(VEXLET_PORTABLE)
+#elif defined(__ARM_NEON) && !defined(__ARM_BIG_ENDIAN) && !defined(VEXLET_PORTABLE)
 #define VEXLET_NEON 1
 #define VEXLET_VECTORS 1
 #include <arm_neon.h>
@@ -108,8 +109,23 @@ struct Vec {
     static Type Load(const uint8_t* p) { return vld1q_u8(p); }
     static Type And(Type a, Type b) { return vandq_u8(a, b); }
     static Type Or(Type a, Type b) { return vorrq_u8(a, b); }
-    static bool AllSet(Type v) { return vminvq_u8(v) == 0xff; }
+    // 32-bit ARM has no across-vector minimum: both halves as 64-bit words.
+    static bool AllSet(Type v) {
+        const uint64x2_t q = vreinterpretq_u64_u8(v);
+        return (vgetq_lane_u64(q, 0) & vgetq_lane_u64(q, 1)) == ~uint64_t{0};
+    }
 };
+
+// The lanes of 16 bytes that are all ones, as 16 bits, lane 0 lowest. NEON has no movemask: each
+// lane keeps its own bit, and three pairwise additions gather them into two bytes.
+inline uint32_t MoveMask(uint8x16_t v) {
+    const uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t bits = vandq_u8(v, vld1q_u8(weights));
+    uint8x8_t sum = vpadd_u8(vget_low_u8(bits), vget_high_u8(bits));
+    sum = vpadd_u8(sum, sum);
+    sum = vpadd_u8(sum, sum);
+    return vget_lane_u8(sum, 0) | uint32_t{vget_lane_u8(sum, 1)} << 8;
+}
 #endif
 
 // Without SSE2 or NEON: eight bytes at a time in a 64-bit word, each pixel of the word compared
@@ -363,12 +379,38 @@ uint32_t Equal16<uint32_t>(const uint8_t* p, __m128i keys) {
 }
 #endif
 
+#if VEXLET_NEON
+// The same sixteen pixels in NEON: compared in lanes of their width, narrowed to bytes, gathered.
+template <typename Word>
+uint32_t Equal16(const uint8_t* p, uint8x16_t keys);
+template <>
+uint32_t Equal16<uint8_t>(const uint8_t* p, uint8x16_t keys) {
+    return MoveMask(vceqq_u8(vld1q_u8(p), keys));
+}
+template <>
+uint32_t Equal16<uint16_t>(const uint8_t* p, uint8x16_t keys) {
+    const uint16x8_t k = vreinterpretq_u16_u8(keys);
+    const uint16x8_t a = vceqq_u16(vreinterpretq_u16_u8(vld1q_u8(p)), k);
+    const uint16x8_t b = vceqq_u16(vreinterpretq_u16_u8(vld1q_u8(p + 16)), k);
+    return MoveMask(vcombine_u8(vmovn_u16(a), vmovn_u16(b)));
+}
+template <>
+uint32_t Equal16<uint32_t>(const uint8_t* p, uint8x16_t keys) {
+    const uint32x4_t k = vreinterpretq_u32_u8(keys);
+    uint16x4_t q[4];
+    for (int i = 0; i < 4; ++i)
+        q[i] = vmovn_u32(vceqq_u32(vreinterpretq_u32_u8(vld1q_u8(p + 16 * i)), k));
+    return MoveMask(
+        vcombine_u8(vmovn_u16(vcombine_u16(q[0], q[1])), vmovn_u16(vcombine_u16(q[2], q[3]))));
+}
+#endif
+
 template <typename Word>
 uint64_t RowBits(const uint8_t* p, uint32_t n, Word key) {
     uint64_t bits = 0;
     uint32_t i = 0;
-#if VEXLET_SSE2
-    const __m128i keys = Lanes<Word>::Splat(key);
+#if VEXLET_VECTORS
+    const auto keys = Lanes<Word>::Splat(key);
     for (; i + 16 <= n; i += 16)
         bits |= uint64_t{~Equal16<Word>(p + i * sizeof(Word), keys) & 0xffffu} << i;
 #endif
@@ -439,6 +481,27 @@ bool AnyInRowsOf(const StripPair& p, uint32_t y, uint32_t n) {
     const __m128i acc =
         _mm_and_si128(_mm_or_si128(v0, v1), _mm_set1_epi64x(static_cast<long long>(p.columns)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128())) != 0xffff) return true;
+#elif VEXLET_NEON
+    const uint64_t* l = p.l + y;
+    const uint64_t* r0 = p.r0 + y;
+    const uint64_t* r1 = p.r1 + y;
+    const int64x2_t right = vdupq_n_s64(-static_cast<int64_t>(p.shift));
+    const int64x2_t left = vdupq_n_s64(64 - static_cast<int64_t>(p.shift));
+    auto rightBits = [&](uint32_t at) {
+        if (!Shifted) return vld1q_u64(r0 + at);
+        return vorrq_u64(vshlq_u64(vld1q_u64(r0 + at), right), vshlq_u64(vld1q_u64(r1 + at), left));
+    };
+    uint64x2_t v0 = vdupq_n_u64(0), v1 = v0;
+    for (; i + 4 <= n; i += 4) {
+        v0 = vorrq_u64(v0, vandq_u64(vld1q_u64(l + i), rightBits(i)));
+        v1 = vorrq_u64(v1, vandq_u64(vld1q_u64(l + i + 2), rightBits(i + 2)));
+    }
+    if (i + 2 <= n) {
+        v0 = vorrq_u64(v0, vandq_u64(vld1q_u64(l + i), rightBits(i)));
+        i += 2;
+    }
+    const uint64x2_t acc = vandq_u64(vorrq_u64(v0, v1), vdupq_n_u64(p.columns));
+    if ((vgetq_lane_u64(acc, 0) | vgetq_lane_u64(acc, 1)) != 0) return true;
 #endif
     uint64_t acc0 = 0, acc1 = 0;
     for (; i + 2 <= n; i += 2) {
@@ -538,6 +601,16 @@ __attribute__((target("popcnt"))) uint64_t CountPopcnt(const Masks& o) {
 #endif
 
 }  // namespace
+
+const char* Path() {
+#if VEXLET_SSE2
+    return "sse2";
+#elif VEXLET_NEON
+    return "neon";
+#else
+    return "portable";
+#endif
+}
 
 uint32_t BytesPerPixel(int bitsPerPixel) {
     switch (bitsPerPixel) {

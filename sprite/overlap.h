@@ -30,6 +30,9 @@ inline void Write24(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 3; ++i) p[i] = uint8_t(v >> (kBigEndian ? 16 - 8 * i : 8 * i));
 }
 
+// Which row scans and mask kernels this build uses: "sse2", "neon" or "portable".
+const char* Path();
+
 // The bytes of a pixel at the depths the engine knows (15 bits in 16-bit words); 0 for others.
 uint32_t BytesPerPixel(int bitsPerPixel);
 

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "Vexlet.h"
+#include "VexletGroup.h"
 #include "sdl_spy.h"
 #include "surfaces.h"
 
@@ -382,6 +385,54 @@ TEST_F(Lifecycle, DestructorReleasesTheShadow) {
         shadow = v.m_Shadow;
     }
     EXPECT_EQ(spy::state().frees[shadow], 1);
+}
+
+// A derived class that calls Init to respawn its sprite: the sprite keeps its sheet, shadow
+// surface, mask and groups, and lets go of all of them, and of its groups, when destroyed (ASan and
+// the spy see any leak or use after free).
+TEST_F(Lifecycle, InitRespawnsASpriteThatKeepsItsSheetAndGroups) {
+    struct Respawning : Vexlet {
+        using Vexlet::Vexlet;
+        void Respawn() { Init(); }
+    };
+    const std::string a = WriteSheet("respawn.bmp", 64, 32);
+    VexletGroup group;
+    SDL_Surface* sheet;
+    SDL_Surface* shadow;
+    {
+        Respawning v(a.c_str(), 32, 32, 2);
+        ASSERT_NE(v.m_Surface, nullptr);
+        ASSERT_EQ(v.InitShadow(3, 3, 100, 90), SDL_TRUE);
+        ASSERT_EQ(v.BuildMask(), SDL_TRUE);
+        group.Add(&v);
+        sheet = v.m_Surface;
+        shadow = v.m_Shadow;
+        spy::Reset();  // earlier surfaces may have stood at these addresses
+        v.SetPos(40.0f, 12.0f);
+        v.m_Frame = 1;
+        v.Respawn();
+        EXPECT_EQ(v.m_PosX, 0.0f);
+        EXPECT_EQ(v.m_Frame, 0);
+        EXPECT_EQ(v.m_Shadowed, SDL_FALSE);
+        EXPECT_EQ(v.m_Surface, sheet);
+        EXPECT_EQ(v.m_Shadow, shadow);
+        EXPECT_EQ(v.m_BlockWidth, 32);
+        EXPECT_EQ(v.m_PixelWidth, 64);
+        EXPECT_EQ(v.m_ShadowAlpha, 90u);
+        EXPECT_EQ(group.Size(), 1);
+        Vexlet other(&v);
+        group.Add(&other);
+        std::vector<std::pair<Vexlet*, Vexlet*>> pairs;
+        group.Hits(pairs);
+        EXPECT_EQ(pairs.size(), 1u);
+        EXPECT_EQ(spy::state().gone[sheet], 0);
+    }
+    EXPECT_EQ(group.Size(), 0) << "both left the group";
+    std::vector<std::pair<Vexlet*, Vexlet*>> pairs;
+    group.Hits(pairs);
+    EXPECT_TRUE(pairs.empty());
+    EXPECT_EQ(spy::state().gone[sheet], 1);
+    EXPECT_EQ(spy::state().gone[shadow], 1);
 }
 
 TEST(Min, ReturnsTheSmallerSigned) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Vexlet.h"
+#include "overlap.h"
 #include "painter.h"
 #include "sdl_spy.h"
 #include "surfaces.h"
@@ -373,20 +374,19 @@ TEST(PaintKernels, LayoutsTheyDoNotPaint) {
     for (const auto& c : cases) EXPECT_FALSE(vexlet_paint::Paints(c.f, c.masks)) << c.what;
 }
 
-// Each build takes the widest kernels its processor runs.
-TEST(PaintKernels, NamesItsPath) {
-    const std::string path = vexlet_paint::Path();
-#if defined(VEXLET_PORTABLE)
-    EXPECT_EQ(path, "portable");
-#elif defined(__x86_64__)
-    EXPECT_EQ(path, __builtin_cpu_supports("avx2") ? "avx2" : "sse2");
-#elif defined(__SSE2__)
-    EXPECT_EQ(path, "sse2");
-#elif defined(__ARM_NEON) && !defined(__ARM_BIG_ENDIAN)
-    EXPECT_EQ(path, "neon");
-#else
-    EXPECT_EQ(path, "portable");
-#endif
+// Which kernels a build runs, as the build's maker expects (scripts/cross-test names them for
+// each target): "SCAN PAINT", or one name for both.
+TEST(Kernels, EachBuildRunsTheKernelsItIsMeantTo) {
+    const char* expected = std::getenv("VEXLET_EXPECT_KERNELS");
+    if (!expected) GTEST_SKIP() << "VEXLET_EXPECT_KERNELS names no kernels";
+    std::string scan = expected, paint = expected;
+    const size_t space = scan.find(' ');
+    if (space != std::string::npos) {
+        paint = scan.substr(space + 1);
+        scan.resize(space);
+    }
+    EXPECT_EQ(vexlet_overlap::Path(), scan);
+    EXPECT_EQ(vexlet_paint::Path(), paint);
 }
 
 // Where the class cannot paint a blit exactly, SDL blits it, and the picture is SDL's.
