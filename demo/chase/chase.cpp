@@ -178,8 +178,8 @@ void Chase::Update(Uint32 now, double seconds) {
 }
 
 // One Mvt step toward the objective, then the frame it shows there. Mvt leaves the heading (0 to
-// 7) in m_Frame; the frame drawn is three times that plus the animation's step. A step that makes
-// the car touch anything is taken back, frame and all, so sprites never overlap.
+// 7) in m_Frame; the frame drawn is three times that plus the animation's step. A step or a new
+// frame that would make the car touch anything is not taken, so sprites never overlap.
 bool Chase::Step(Vexlet& car, int& heading, float stepLength, int phase, Uint32 now,
                  std::vector<Vexlet*>& met) {
     const float x = car.m_PosX, y = car.m_PosY;
@@ -191,27 +191,24 @@ bool Chase::Step(Vexlet& car, int& heading, float stepLength, int phase, Uint32 
         car.m_Frame = frame;
         return false;  // on its objective: Mvt no longer moves it
     }
-    const int before = heading;
-    heading = car.m_Frame;
-    car.m_Frame = 3 * heading + phase;
+    // The move first, in the frame the car shows: a step away from what it stands beside is
+    // tested with the silhouette that stood clear of it. Then its new look, the frame of its
+    // heading and of the animation's step, where that touches nothing; otherwise it keeps the
+    // frame it had (turned round beside an obstacle, its exhaust puff would reach it) and turns
+    // once it is clear.
+    const int turned = car.m_Frame;
+    car.m_Frame = frame;
     met = Contacts(&car);
-    if (!met.empty() && heading != before) {
-        // Turned where it stands, the new frame can reach what the old one stood clear of (the
-        // exhaust puff sits at the rear): the car backs away first, still facing the old way.
-        car.m_Frame = 3 * before + phase;
-        if (Contacts(&car).empty()) {
-            heading = before;
-            met.clear();
-            return true;
-        }
-        car.m_Frame = 3 * heading + phase;
-    }
     if (!met.empty()) {
         AddSparks(&car, met, now);
         car.SetPos(x, y);
-        car.m_Frame = frame;
-        heading = before;
+        return true;
     }
+    car.m_Frame = 3 * turned + phase;
+    if (Contacts(&car).empty())
+        heading = turned;
+    else
+        car.m_Frame = frame;
     return true;
 }
 
