@@ -11,6 +11,7 @@
 
 #include "Vexlet.h"
 #include "VexletGroup.h"
+#include "paint.h"
 #include "surfaces.h"
 
 namespace {
@@ -110,6 +111,35 @@ BENCHMARK(BM_DrawMasked)->Apply(Sizes);
 BENCHMARK(BM_DrawBlitted)->Apply(Sizes);
 BENCHMARK(BM_KeyedFrameBlit)->Apply(Sizes);
 BENCHMARK(BM_DrawFloor)->Apply(Sizes);
+
+// The shadow's blend alone, of a 32 x 32 frame about 40 % opaque, through each kernel the
+// processor runs: one pixel at a time (0), 16-byte vectors (1), AVX2 (2).
+void BM_PaintBlend(benchmark::State& state) {
+    using vexlet_paint::Kernels;
+    const auto kernels = static_cast<Kernels>(state.range(0));
+    const int bytes = static_cast<int>(state.range(1)) / 8;
+    if (!vexlet_paint::Has(kernels)) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    const vexlet_paint::Format f = bytes == 2 ? vexlet_paint::Format{2, {11, 5, 0}, {3, 2, 3}}
+                                              : vexlet_paint::Format{4, {16, 8, 0}, {0, 0, 0}};
+    const uint32_t key = bytes == 2 ? 0xf81f : 0xff00ff, grey = bytes == 2 ? 0x630c : 0x606060;
+    const long pitch = 32 * bytes;
+    std::vector<Uint8> src(pitch * 32), dst(pitch * 32 + 64, 0x5a);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const double dx = (x - 15.5) / 13.4, dy = (y - 15.5) / 9.6;
+            const uint32_t v = dx * dx + dy * dy < 1.0 ? grey : key;
+            std::memcpy(&src[y * pitch + x * bytes], &v, bytes);
+        }
+    const vexlet_paint::Rows rows{src.data(), pitch, dst.data() + 2, pitch, 32, 32};
+    for (auto _ : state) {
+        vexlet_paint::KeyedBlend(kernels, f, rows, key, 125);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PaintBlend)->ArgsProduct({{0, 1, 2}, {16, 32}});
 
 // A scene: 1000 shadowed 32 x 32 sprites sharing one sheet, in a group, drawn onto a 640 x 480 x
 // 16 screen; the time of one frame's VexletGroup::Draw.

@@ -1,56 +1,45 @@
 # Cross build with Debian's own cross compiler for one target, named by VEXLET_CROSS_TARGET (as
-# scripts/cross-test passes it): aarch64, s390x, armhf, armhf-neon, armel, mipsel, i386 or
-# i386-sse2. Programs built for the target (the tests, the asset tools) run under qemu-user, and
-# natively for i386, whose programs an x86_64 kernel runs itself.
+# scripts/cross-test passes it). Programs built for the target (the tests, the asset tools) run
+# under qemu-user, and natively for i386, whose programs an x86_64 kernel runs itself.
 set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VEXLET_CROSS_TARGET)
-set(_flags "")
-set(_qemu "")
-if(VEXLET_CROSS_TARGET STREQUAL "aarch64")
-    set(_processor aarch64)
-    set(_triple aarch64-linux-gnu)
-    set(_qemu qemu-aarch64)
-elseif(VEXLET_CROSS_TARGET STREQUAL "s390x")
-    set(_processor s390x)
-    set(_triple s390x-linux-gnu)
-    set(_qemu qemu-s390x)
-elseif(VEXLET_CROSS_TARGET MATCHES "^armhf(-neon)?$")
-    set(_processor armv7l)
-    set(_triple arm-linux-gnueabihf)
-    set(_qemu qemu-arm)
-    if(CMAKE_MATCH_1)
-        set(_flags "-mfpu=neon-vfpv4")  # Cortex-A7 class: NEON beside VFPv4
+
+# target | processor | compiler triple | multiarch folder | qemu (- for none) | flags (- for none)
+set(_targets
+    "aarch64|aarch64|aarch64-linux-gnu|aarch64-linux-gnu|qemu-aarch64|-"
+    "s390x|s390x|s390x-linux-gnu|s390x-linux-gnu|qemu-s390x|-"
+    "armhf|armv7l|arm-linux-gnueabihf|arm-linux-gnueabihf|qemu-arm|-"
+    "armhf-neon|armv7l|arm-linux-gnueabihf|arm-linux-gnueabihf|qemu-arm|-mfpu=neon-vfpv4"
+    "armel|armv5tel|arm-linux-gnueabi|arm-linux-gnueabi|qemu-arm|-"
+    "mipsel|mipsel|mipsel-linux-gnu|mipsel-linux-gnu|qemu-mipsel|-"
+    "i386|i686|i686-linux-gnu|i386-linux-gnu|-|-"
+    "i386-sse2|i686|i686-linux-gnu|i386-linux-gnu|-|-msse2")
+set(_found "")
+foreach(_row IN LISTS _targets)
+    string(REPLACE "|" ";" _row "${_row}")
+    list(GET _row 0 _name)
+    if(_name STREQUAL "${VEXLET_CROSS_TARGET}")
+        set(_found "${_row}")
     endif()
-elseif(VEXLET_CROSS_TARGET STREQUAL "armel")
-    set(_processor armv5tel)
-    set(_triple arm-linux-gnueabi)
-    set(_qemu qemu-arm)
-elseif(VEXLET_CROSS_TARGET STREQUAL "mipsel")
-    set(_processor mipsel)
-    set(_triple mipsel-linux-gnu)
-    set(_qemu qemu-mipsel)
-elseif(VEXLET_CROSS_TARGET MATCHES "^i386(-sse2)?$")
-    set(_processor i686)
-    set(_triple i686-linux-gnu)
-    if(CMAKE_MATCH_1)
-        set(_flags "-msse2")
-    endif()
-    set(_library_architecture i386-linux-gnu)
-else()
+endforeach()
+if(NOT _found)
     message(FATAL_ERROR "VEXLET_CROSS_TARGET names no target: '${VEXLET_CROSS_TARGET}'")
 endif()
+list(GET _found 1 _processor)
+list(GET _found 2 _triple)
+list(GET _found 3 _multiarch)
+list(GET _found 4 _qemu)
+list(GET _found 5 _flags)
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${_processor})
 set(CMAKE_C_COMPILER ${_triple}-gcc)
 set(CMAKE_CXX_COMPILER ${_triple}-g++)
-set(CMAKE_C_FLAGS_INIT "${_flags}")
-set(CMAKE_CXX_FLAGS_INIT "${_flags}")
-if(DEFINED _library_architecture)
-    set(CMAKE_LIBRARY_ARCHITECTURE ${_library_architecture})
-else()
-    set(CMAKE_LIBRARY_ARCHITECTURE ${_triple})
+set(CMAKE_LIBRARY_ARCHITECTURE ${_multiarch})
+if(NOT _flags STREQUAL "-")
+    set(CMAKE_C_FLAGS_INIT "${_flags}")
+    set(CMAKE_CXX_FLAGS_INIT "${_flags}")
 endif()
-if(_qemu)
+if(NOT _qemu STREQUAL "-")
     set(CMAKE_CROSSCOMPILING_EMULATOR ${_qemu})
 endif()
 # SDL's pkg-config file comes from the target's unpacked package (scripts/cross-test).
