@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Vexlet.h"
+#include "fewer_cases.h"
 #include "overlap.h"
 #include "painter.h"
 #include "sdl_spy.h"
@@ -180,17 +181,12 @@ struct Pictures {
     }
 };
 
-bool UnderValgrind() {
-    const char* preload = std::getenv("LD_PRELOAD");
-    return preload && std::strstr(preload, "valgrind");
-}
-
 }  // namespace
 
 class Paint : public spy::Test {};
 
 TEST_F(Paint, RandomScenesPaintWhatSdlBlits) {
-    const int cases = UnderValgrind() ? 600 : 3000;
+    const int cases = testing_scale::FewerCases() ? 600 : 3000;
     const int depths[] = {15, 16, 32};
     for (int n = 0; n < cases; ++n) {
         std::mt19937 rng(1000 + n);
@@ -267,7 +263,7 @@ TEST_F(Paint, EveryTargetValueAtEveryAlpha) {
         int depth;
         std::vector<int> greys;
     } cases[] = {{16, {0, 96, 125, 255}}, {15, {96, 200}}, {32, {-1}}};
-    const int step = UnderValgrind() ? 17 : 1;
+    const int step = testing_scale::FewerCases() ? 17 : 1;
     for (const auto& c : cases)
         for (int grey : c.greys) {
             Surface target(MakeSurface(256, 256, c.depth));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fake_clock.h"
+#include "fewer_cases.h"
 #include "scratch.h"
 #include "surfaces.h"
 
@@ -261,17 +262,13 @@ int RealPass(std::mt19937& rng, int base) {
     return base - 1 + static_cast<int>(rng() % 3);
 }
 
-bool UnderValgrind() {
-    const char* preload = std::getenv("LD_PRELOAD");
-    return preload && std::strstr(preload, "valgrind");
-}
-
 // A minute of the real loop's passes for several seeds: no computer car stays within a pixel of
 // one place for more than two seconds of game time.
 TEST_F(ChaseGame, ComputerCarsNeverStandStill) {
-    const std::vector<unsigned> seeds =
-        UnderValgrind() ? std::vector<unsigned>{1} : std::vector<unsigned>{1, 2, 3, 5, 9};
-    const Uint32 minute = UnderValgrind() ? 15000 : 60000;
+    const std::vector<unsigned> seeds = testing_scale::FewerCases()
+                                            ? std::vector<unsigned>{1}
+                                            : std::vector<unsigned>{1, 2, 3, 5, 9};
+    const Uint32 minute = testing_scale::FewerCases() ? 15000 : 60000;
     for (unsigned seed : seeds) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         testing_clock::ticks = 1000;
