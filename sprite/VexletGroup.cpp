@@ -2,18 +2,25 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <limits>
 #include <new>
+#include <type_traits>
 
 #include "frame_rect.h"
 
-// One group a sprite is in, in the list that the sprite keeps, with the sprite's slot there.
+// One group a sprite is in, in the doubly linked list that the sprite keeps, with the sprite's
+// slot there: leaving a group takes it out in constant time.
 struct Vexlet::GroupLink {
     VexletGroup* group;
+    GroupLink* prev;
     GroupLink* next;
     size_t slot;
 };
 
 namespace {
+
+constexpr int kTall = INT_MAX;  // the band of frames taller than the bands
 
 // The rule of SpriteHit: rectangles that overlap or share an edge touch. Without branches: among
 // the x-neighbours of a sweep, above and below are a coin toss that would be mispredicted.
@@ -22,56 +29,148 @@ bool Apart(const Box& a, const Box& b) {
     return (a.top > b.bottom) | (a.bottom < b.top) | (a.right < b.left) | (a.left > b.right);
 }
 
-// The sweep's order: by band (all in band 0 unless banded), then by left edge.
+// The sweep's order: by band, then by left edge.
 template <typename Box>
 bool Before(const Box& a, const Box& b) {
     return a.band < b.band || (a.band == b.band && a.left < b.left);
 }
 
+// The band of a top edge: floor(top / 2^shift), within int, short of kTall. Clamping keeps
+// neighbouring bands neighbours, so no pair is missed; it only crowds the far ends.
+int BandOf(long long top, int shift) {
+    const long long band = top >= 0 ? top >> shift : ~(~top >> shift);
+    return static_cast<int>(std::clamp<long long>(band, INT_MIN + 1LL, kTall - 2LL));
+}
+
 }  // namespace
 
-// Takes the link to group out of the sprite's list; null when the sprite is not in the group.
-Vexlet::GroupLink* VexletGroup::Unlink(Vexlet::GroupLink** list, const VexletGroup* group) {
-    for (; *list; list = &(*list)->next)
-        if ((*list)->group == group) {
-            Vexlet::GroupLink* link = *list;
-            *list = link->next;
-            return link;
-        }
-    return nullptr;
+void VexletGroup::Unlink(Vexlet::GroupLink** list, Vexlet::GroupLink* link) {
+    (link->prev ? link->prev->next : *list) = link->next;
+    if (link->next) link->next->prev = link->prev;
 }
 
 VexletGroup::VexletGroup() = default;
 
 VexletGroup::~VexletGroup() { Clear(); }
 
+size_t VexletGroup::Home(const Vexlet* sprite) const {
+    // Fibonacci hashing of the address, whose low bits are the same for every object.
+    const uint64_t h = (reinterpret_cast<uintptr_t>(sprite) >> 4) * 0x9e3779b97f4a7c15ull;
+    return static_cast<size_t>(h >> 32) & (m_members.size() - 1);
+}
+
+VexletGroup::Member* VexletGroup::Find(const Vexlet* sprite) {
+    if (m_members.empty()) return nullptr;
+    for (size_t i = Home(sprite);; i = (i + 1) & (m_members.size() - 1)) {
+        if (m_members[i].sprite == sprite) return &m_members[i];
+        if (!m_members[i].sprite) return nullptr;
+    }
+}
+
+// Room for this many members at most half full, rehashed when the table grows. False when
+// memory runs out; the table is then as it was.
+bool VexletGroup::Reserve(size_t members) {
+    if (2 * members <= m_members.size()) return true;
+    size_t size = 4;
+    while (size < 2 * members) size *= 2;
+    std::vector<Member> old;
+    try {
+        old.assign(size, Member{nullptr, nullptr});
+    } catch (...) {
+        return false;
+    }
+    old.swap(m_members);
+    for (const Member& m : old)
+        if (m.sprite) {
+            size_t i = Home(m.sprite);
+            while (m_members[i].sprite) i = (i + 1) & (m_members.size() - 1);
+            m_members[i] = m;
+        }
+    return true;
+}
+
+// Empties the entry, and moves back the entries after it that it stood between and their home,
+// so that every search still finds its sprite before an empty entry.
+void VexletGroup::Erase(Member* m) {
+    const size_t mask = m_members.size() - 1;
+    size_t hole = static_cast<size_t>(m - m_members.data());
+    for (size_t i = (hole + 1) & mask; m_members[i].sprite; i = (i + 1) & mask) {
+        const size_t home = Home(m_members[i].sprite);
+        // The entry may fill the hole when its home is not in (hole, i], cyclically.
+        if (((i - home) & mask) >= ((i - hole) & mask)) {
+            m_members[hole] = m_members[i];
+            hole = i;
+        }
+    }
+    m_members[hole] = {nullptr, nullptr};
+    --m_memberCount;
+}
+
+Vexlet::GroupLink* VexletGroup::NewLink() {
+    if (!m_freeLinks) {
+        // Chunks that double, from a few links to 256: a group of one sprite stays small.
+        const size_t kChunk = size_t{2} << std::min<size_t>(m_chunks.size(), 7);
+        std::unique_ptr<Vexlet::GroupLink[]> chunk(new (std::nothrow) Vexlet::GroupLink[kChunk]);
+        if (!chunk) return nullptr;
+        try {
+            m_chunks.push_back(std::move(chunk));
+        } catch (...) {
+            return nullptr;
+        }
+        Vexlet::GroupLink* links = m_chunks.back().get();
+        for (size_t i = 0; i < kChunk; ++i) FreeLink(&links[i]);
+    }
+    Vexlet::GroupLink* link = m_freeLinks;
+    m_freeLinks = link->next;
+    return link;
+}
+
+void VexletGroup::FreeLink(Vexlet::GroupLink* link) {
+    link->next = m_freeLinks;
+    m_freeLinks = link;
+}
+
 void VexletGroup::Add(Vexlet* sprite) {
-    if (!sprite) return;
-    for (const Vexlet::GroupLink* l = sprite->m_Groups; l; l = l->next)
-        if (l->group == this) return;
-    auto* link = new (std::nothrow) Vexlet::GroupLink{this, sprite->m_Groups, m_slots.size()};
+    if (!sprite || Find(sprite) || !Reserve(m_memberCount + 1)) return;
+    Vexlet::GroupLink* link = NewLink();
     if (!link) return;
+    *link = {this, nullptr, sprite->m_Groups, m_slots.size()};
     const size_t size = m_slots.size();
     try {
         m_slots.push_back({sprite, link});
         for (std::vector<int>& order : m_order) order.push_back(static_cast<int>(size));
+        if (m_treeValid) {
+            // The tree grows by one: its new node counts itself and the nodes it covers.
+            const size_t i = size + 1, low = i & (~i + 1);
+            int covered = 1;
+            for (size_t j = i - 1; j > i - low; j -= j & (~j + 1)) covered += m_live[j - 1];
+            m_live.push_back(covered);
+        }
     } catch (...) {  // out of memory: the group stays as it was
         m_slots.resize(size);
         for (std::vector<int>& order : m_order) order.resize(size);
-        delete link;
+        if (m_treeValid) m_live.resize(size);
+        FreeLink(link);
         return;
     }
+    size_t i = Home(sprite);
+    while (m_members[i].sprite) i = (i + 1) & (m_members.size() - 1);
+    m_members[i] = {sprite, link};
+    ++m_memberCount;
+    if (sprite->m_Groups) sprite->m_Groups->prev = link;
     sprite->m_Groups = link;
 }
 
 void VexletGroup::Remove(Vexlet* sprite) {
-    if (!sprite) return;
-    if (Vexlet::GroupLink* link = Unlink(&sprite->m_Groups, this)) Forget(link);
+    Member* m = sprite ? Find(sprite) : nullptr;
+    if (!m) return;
+    Unlink(&sprite->m_Groups, m->link);
+    Forget(m->link);
 }
 
 void VexletGroup::LeaveAll(Vexlet* sprite) {
     while (Vexlet::GroupLink* link = sprite->m_Groups) {
-        sprite->m_Groups = link->next;
+        Unlink(&sprite->m_Groups, link);
         link->group->Forget(link);
     }
 }
@@ -79,10 +178,35 @@ void VexletGroup::LeaveAll(Vexlet* sprite) {
 // The slot is emptied at once and the lists are closed up later, all together, so that each
 // sprite leaves in constant time however many go.
 void VexletGroup::Forget(Vexlet::GroupLink* link) {
-    m_slots[link->slot] = {nullptr, nullptr};
+    const size_t slot = link->slot;
+    Erase(Find(m_slots[slot].sprite));
+    Count(slot, -1);
+    m_slots[slot] = {nullptr, nullptr};
     ++m_empty;
-    delete link;
+    // The cursor stays on a live slot: a loop that removes the sprite it just found finds the
+    // next one beside it.
+    if (m_cursor.valid && slot < m_cursor.slot) {
+        --m_cursor.rank;
+    } else if (m_cursor.valid && slot == m_cursor.slot) {
+        m_cursor.valid = Walk(+1, &m_cursor.slot) || (--m_cursor.rank, Walk(-1, &m_cursor.slot));
+    }
+    FreeLink(link);
     if (m_empty * 2 > m_slots.size()) CloseUp();
+}
+
+void VexletGroup::Count(size_t slot, int change) const {
+    if (!m_treeValid) return;
+    for (size_t i = slot + 1; i <= m_live.size(); i += i & (~i + 1)) m_live[i - 1] += change;
+}
+
+// The tree of the live slots, built in linear time; kept up to date from then on.
+void VexletGroup::BuildTree() const {
+    const size_t n = m_slots.size();
+    m_live.resize(n);
+    for (size_t i = 1; i <= n; ++i) m_live[i - 1] = m_slots[i - 1].sprite ? 1 : 0;
+    for (size_t i = 1; i <= n; ++i)
+        if (const size_t up = i + (i & (~i + 1)); up <= n) m_live[up - 1] += m_live[i - 1];
+    m_treeValid = true;
 }
 
 // Drops the empty slots, keeping the order of Add and the last sorted orders of the others. Needs
@@ -103,22 +227,68 @@ void VexletGroup::CloseUp() const {
         if (s.sprite) m_slots[s.link->slot] = s;
     m_slots.resize(next);
     m_empty = 0;
+    m_cursor.valid = false;
+    m_treeValid = false;  // built again when a search needs it
 }
 
 void VexletGroup::Clear() {
     for (const Slot& s : m_slots)
-        if (s.sprite) delete Unlink(&s.sprite->m_Groups, this);
+        if (s.sprite) {
+            Unlink(&s.sprite->m_Groups, s.link);
+            FreeLink(s.link);
+        }
     m_slots.clear();
+    std::fill(m_members.begin(), m_members.end(), Member{nullptr, nullptr});
+    m_memberCount = 0;
+    m_live.clear();
+    m_treeValid = true;
     for (std::vector<int>& order : m_order) order.clear();
     m_empty = 0;
+    m_cursor.valid = false;
 }
 
 int VexletGroup::Size() const { return static_cast<int>(m_slots.size() - m_empty); }
 
+// Moves *slot to the nearest live slot in that direction, within a few steps; false if none.
+bool VexletGroup::Walk(int direction, size_t* slot) const {
+    size_t s = *slot;
+    for (int steps = 0; steps < 16; ++steps) {
+        if (direction < 0 ? s == 0 : s + 1 >= m_slots.size()) return false;
+        s = direction < 0 ? s - 1 : s + 1;
+        if (m_slots[s].sprite) {
+            *slot = s;
+            return true;
+        }
+    }
+    return false;
+}
+
 Vexlet* VexletGroup::At(int i) const {
     if (i < 0 || i >= Size()) return nullptr;
-    CloseUp();
-    return m_slots[static_cast<size_t>(i)].sprite;
+    if (m_empty == 0) return m_slots[static_cast<size_t>(i)].sprite;
+    // Near the last answer, walk there; elsewhere, down the tree.
+    const size_t want = static_cast<size_t>(i);
+    if (m_cursor.valid &&
+        (want + 1 == m_cursor.rank || want == m_cursor.rank || want == m_cursor.rank + 1)) {
+        Cursor c = m_cursor;
+        if (want == c.rank || Walk(want < c.rank ? -1 : +1, &c.slot)) {
+            m_cursor = {want, c.slot, true};
+            return m_slots[c.slot].sprite;
+        }
+    }
+    // The slot before which exactly i live slots stand, down the tree.
+    if (!m_treeValid) BuildTree();
+    size_t at = 0;
+    int left = i;
+    size_t step = 1;
+    while (step * 2 <= m_live.size()) step *= 2;
+    for (; step > 0; step /= 2)
+        if (at + step <= m_live.size() && m_live[at + step - 1] <= left) {
+            at += step;
+            left -= m_live[at - 1];
+        }
+    m_cursor = {want, at, true};
+    return m_slots[at].sprite;
 }
 
 void VexletGroup::Draw(SDL_Surface* target, long worldX, long worldY) {
@@ -163,27 +333,54 @@ bool VexletGroup::Corner(long long* x0, long long* y0) const {
     return true;
 }
 
-// Cuts the world into horizontal bands taller than the tallest frame, so that frames can touch
-// only within a band or across two neighbouring ones: the sweep along x then meets the neighbours
-// of two bands instead of the whole world's height. Bands of 8 to 16 sprites on average, where the
-// sprites spread far enough, keep the work of each band small beside its sprites'.
-void VexletGroup::Band(std::vector<Box<int>>& rects) {
-    long long tallest = 0, highest = LLONG_MAX, lowest = LLONG_MIN;
-    for (const Box<int>& r : rects) {
-        tallest = std::max(tallest, static_cast<long long>(r.bottom) - r.top);
-        highest = std::min(highest, static_cast<long long>(r.top));
-        lowest = std::max(lowest, static_cast<long long>(r.top));
+// The bands for the rectangles of a and b (b may be null): higher than the median frame, so that
+// frames can touch only within a band or across two neighbouring ones, and, where the sprites
+// spread far enough, high enough for 8 to 16 sprites on average, so that the work of each band
+// stays small beside its sprites'. Both from quantiles of a sample of the rectangles, not from
+// extremes: one tall frame or one sprite far away changes neither. Any bands find every pair
+// (frames taller than the bands are matched apart); these keep the work near linear.
+template <typename B>
+VexletGroup::Bands VexletGroup::Measure(const std::vector<B>& a, const std::vector<B>* b) {
+    constexpr size_t kSample = 255;
+    const size_t na = a.size(), n = na + (b ? b->size() : 0);
+    Bands bands{1, 0};
+    if (n == 0) return bands;
+    long long heights[kSample], tops[kSample];
+    const size_t m = std::min(n, kSample);
+    for (size_t k = 0; k < m; ++k) {
+        const size_t i = k * n / m;  // evenly through both lists
+        const B& r = i < na ? a[i] : (*b)[i - na];
+        heights[k] = static_cast<long long>(r.bottom) - r.top;
+        tops[k] = r.top;
     }
-    const long long spread = rects.empty() ? 0 : lowest - highest;
-    const long long perBand = 16 * spread / static_cast<long long>(rects.size() + 1);
+    const auto nth = [m](long long* v, size_t k) {
+        std::nth_element(v, v + k, v + m);
+        return v[k];
+    };
+    const long long median = nth(heights, m / 2);
+    // The middle 80 % of the tops, stretched to all the sprites.
+    const long long low = nth(tops, m / 10), high = nth(tops, m - 1 - m / 10);
+    const double perBand = 16.0 * (static_cast<double>(high) - static_cast<double>(low)) * 1.25 /
+                           static_cast<double>(n + 1);
     // A power of two, so that a shift finds the band (a division per sprite cost more than the
-    // rest of the banding): taller than the tallest frame, and of 2 or more, so that every band
-    // number fits in an int.
-    int shift = 1;
-    while ((1LL << shift) <= tallest) ++shift;
-    while ((2LL << shift) <= perBand) ++shift;
-    for (Box<int>& r : rects)
-        r.band = static_cast<int>((static_cast<long long>(r.top) - highest) >> shift);
+    // rest of the banding), and of 2 or more.
+    while ((1LL << bands.shift) <= median && bands.shift < 62) ++bands.shift;
+    while (static_cast<double>(2LL << bands.shift) <= perBand && bands.shift < 61) ++bands.shift;
+    return bands;
+}
+
+// Puts each rectangle in its band, or kTall, and widens bands.widest to the widest in bands.
+template <typename B>
+void VexletGroup::Band(std::vector<B>& rects, Bands& bands) {
+    const long long high = 1LL << bands.shift;
+    for (B& r : rects) {
+        if (static_cast<long long>(r.bottom) - r.top < high) {
+            r.band = BandOf(r.top, bands.shift);
+            bands.widest = std::max(bands.widest, static_cast<long long>(r.right) - r.left);
+        } else {
+            r.band = kTall;
+        }
+    }
 }
 
 // Takes the rectangles in the order of the last sort of its kind and sorts them by band and left
@@ -220,36 +417,76 @@ void VexletGroup::Sweep(const B* first, const B* last, Report report) {
             if (!Apart(*a, *b)) report(*a, *b);
 }
 
-template <typename B, typename Report>
-void VexletGroup::Sweep(const std::vector<B>& boxes, Report report) {
-    Sweep(boxes.data(), boxes.data() + boxes.size(), report);
-}
-
 // The pairs of boxes sorted by band and left edge: within each band, and between each band and
-// the next, merged by left edge and marked with their band's side.
-template <typename Report>
-void VexletGroup::SweepBands(const std::vector<Box<int>>& boxes, Report report) {
-    const Box<int>* end = boxes.data() + boxes.size();
-    for (const Box<int>* band = boxes.data(); band != end;) {
-        const Box<int>* next = band;
-        while (next != end && next->band == band->band) ++next;
+// the next, merged by left edge and marked with their band.
+template <typename B, typename Report>
+void VexletGroup::SweepBands(const B* first, const B* last, std::vector<B>& merged, Report report) {
+    for (const B* band = first; band != last;) {
+        const B* next = band;
+        while (next != last && next->band == band->band) ++next;
         Sweep(band, next, report);
-        if (next != end && next->band == band->band + 1) {
-            const Box<int>* after = next;
-            while (after != end && after->band == next->band) ++after;
+        if (next != last && next->band == band->band + 1) {
+            const B* after = next;
+            while (after != last && after->band == next->band) ++after;
             // Sized once for all the boxes, so that no band pair resizes it.
-            if (m_merged.size() < boxes.size()) m_merged.resize(boxes.size());
-            Box<int>* merged = m_merged.data();
-            Box<int>* mergedEnd =
-                std::merge(band, next, next, after, merged,
-                           [](const Box<int>& a, const Box<int>& b) { return a.left < b.left; });
-            for (Box<int>* b = merged; b != mergedEnd; ++b) b->side = b->band != band->band;
-            Sweep(merged, mergedEnd, [&](const Box<int>& a, const Box<int>& b) {
-                if (a.side != b.side) report(a, b);
+            if (merged.size() < static_cast<size_t>(last - first))
+                merged.resize(static_cast<size_t>(last - first));
+            B* out = std::merge(band, next, next, after, merged.data(),
+                                [](const B& a, const B& b) { return a.left < b.left; });
+            const int upper = band->band;
+            Sweep(merged.data(), out, [&](const B& a, const B& b) {
+                if ((a.band == upper) != (b.band == upper)) report(a, b);
             });
         }
         band = next;
     }
+}
+
+// The boxes from first to last (in bands, sorted) that touch a frame taller than the bands: in
+// each band its height crosses, from the first box whose left edge is near enough to reach it
+// (no frame in bands is wider than bands.widest) to the last that starts short of its right edge.
+template <typename B, typename Report>
+void VexletGroup::MatchTall(const B* first, const B* last, const B& tall, const Bands& bands,
+                            Report report) {
+    using C = decltype(B::left);
+    const C reach = static_cast<C>(
+        std::clamp<long long>(static_cast<long long>(tall.left) - bands.widest,
+                              std::numeric_limits<C>::min(), std::numeric_limits<C>::max()));
+    const auto from = [reach](int band) { return B{reach, 0, 0, 0, band, 0, 0}; };
+    const int lastBand = BandOf(tall.bottom, bands.shift);
+    int band = std::max(BandOf(tall.top, bands.shift) - 1, INT_MIN + 1);  // reaching down
+    const B* b = first;
+    for (;;) {
+        b = std::lower_bound(b, last, from(band), Before<B>);
+        if (b == last || b->band > lastBand) return;
+        if (b->band != band) {  // no box of that band reaches: on to the next band there is
+            band = b->band;
+            continue;
+        }
+        for (; b != last && b->band == band && b->left <= tall.right; ++b)
+            if (!Apart(*b, tall)) report(*b, tall);
+        ++band;
+    }
+}
+
+// Every touching pair of the boxes, sorted by band and left edge, each once: the bands' pairs,
+// then each tall frame's with the frames in bands, then the tall frames' among themselves, banded
+// again by their own heights (at most half of them are taller than the median each time).
+template <typename B, typename Report>
+void VexletGroup::Match(std::vector<B>& boxes, const Bands& bands, std::vector<B>& scratch,
+                        int depth, Report report) {
+    B* first = boxes.data();
+    B* tall = std::lower_bound(first, first + boxes.size(), B{0, 0, 0, 0, kTall, 0, 0},
+                               [](const B& a, const B& b) { return a.band < b.band; });
+    B* last = first + boxes.size();
+    SweepBands(first, tall, scratch, report);
+    for (const B* t = tall; t != last; ++t) MatchTall(first, tall, *t, bands, report);
+    if (last - tall < 2) return;
+    std::vector<B> high(tall, last);
+    Bands inner = Measure<B>(high, nullptr);
+    Band(high, inner);
+    std::sort(high.begin(), high.end(), Before<B>);
+    Match(high, inner, scratch, depth + 1, report);
 }
 
 int VexletGroup::Hits(std::vector<std::pair<Vexlet*, Vexlet*>>& pairs, SDL_bool pixel) {
@@ -260,17 +497,21 @@ int VexletGroup::Hits(std::vector<std::pair<Vexlet*, Vexlet*>>& pairs, SDL_bool 
         Vexlet* t = m_slots[static_cast<size_t>(aFirst ? b.index : a.index)].sprite;
         if (!pixel || s->SpriteHitPixel(t)) pairs.emplace_back(s, t);
     };
+    auto find = [&](auto& rects, auto& boxes, auto& scratch) {
+        using Rects = std::decay_t<decltype(rects)>;
+        Bands bands = Measure(rects, static_cast<const Rects*>(nullptr));
+        Band(rects, bands);
+        Sort(rects, boxes, m_order[kOwn]);
+        Match(boxes, bands, scratch, 0, report);
+    };
     try {
         long long x0 = 0, y0 = 0;
         Corner(&x0, &y0);
         if (Read(m_rects, x0, y0)) {
-            Band(m_rects);
-            Sort(m_rects, m_boxes, m_order[kByBand]);
-            SweepBands(m_boxes, report);
-        } else {  // a world too wide for bands too: one sweep along x
+            find(m_rects, m_boxes, m_merged);
+        } else {  // a world too wide for 32-bit offsets
             Read(m_wideRects, 0, 0);
-            Sort(m_wideRects, m_wideBoxes, m_order[kByBand]);
-            Sweep(m_wideBoxes, report);
+            find(m_wideRects, m_wideBoxes, m_wideMerged);
         }
     } catch (...) {  // out of memory: the pairs found so far
     }
@@ -280,27 +521,33 @@ int VexletGroup::Hits(std::vector<std::pair<Vexlet*, Vexlet*>>& pairs, SDL_bool 
 int VexletGroup::Hits(VexletGroup& other, std::vector<std::pair<Vexlet*, Vexlet*>>& pairs,
                       SDL_bool pixel) {
     pairs.clear();
-    // Both groups' boxes, from one corner, in one list sorted by left edge, each marked with its
-    // side; then the pairs of different sides and different sprites.
-    auto find = [&](auto& mine, auto& theirs, auto& merged) {
-        Sort(mine.rects, mine.boxes, m_order[kByEdge]);
-        if (&other != this) other.Sort(theirs.rects, theirs.boxes, other.m_order[kByEdge]);
+    // Both groups' boxes, from one corner, banded alike, each group sorted in its own kept order,
+    // then merged into one list with each box marked with its side; the pairs of different sides
+    // and different sprites.
+    auto report = [&](const auto& a, const auto& b) {
+        if (a.side == b.side) return;
+        const auto& here = a.side == 0 ? a : b;
+        const auto& there = a.side == 0 ? b : a;
+        Vexlet* s = m_slots[static_cast<size_t>(here.index)].sprite;
+        Vexlet* u = other.m_slots[static_cast<size_t>(there.index)].sprite;
+        if (s != u && (!pixel || s->SpriteHitPixel(u))) pairs.emplace_back(s, u);
+    };
+    auto find = [&](auto& mine, auto& theirs, auto& merged, auto& scratch) {
+        const auto* both = &other == this ? nullptr : &theirs.rects;
+        Bands bands = Measure(mine.rects, both);
+        Band(mine.rects, bands);
+        if (&other != this) Band(theirs.rects, bands);
+        Sort(mine.rects, mine.boxes, m_order[kPaired]);
+        if (&other != this) other.Sort(theirs.rects, theirs.boxes, other.m_order[kPaired]);
         merged.resize(mine.boxes.size() + theirs.boxes.size());
         auto m = mine.boxes.cbegin(), t = theirs.boxes.cbegin();
         for (auto& out : merged) {
             const bool takeMine =
-                t == theirs.boxes.cend() || (m != mine.boxes.cend() && m->left <= t->left);
+                t == theirs.boxes.cend() || (m != mine.boxes.cend() && !Before(*t, *m));
             out = takeMine ? *m++ : *t++;
             out.side = takeMine ? 0 : 1;
         }
-        Sweep(merged, [&](const auto& a, const auto& b) {
-            if (a.side == b.side) return;
-            const auto& here = a.side == 0 ? a : b;
-            const auto& there = a.side == 0 ? b : a;
-            Vexlet* s = m_slots[static_cast<size_t>(here.index)].sprite;
-            Vexlet* u = other.m_slots[static_cast<size_t>(there.index)].sprite;
-            if (s != u && (!pixel || s->SpriteHitPixel(u))) pairs.emplace_back(s, u);
-        });
+        Match(merged, bands, scratch, 0, report);
     };
     try {
         long long x0 = 0, y0 = 0;
@@ -308,12 +555,12 @@ int VexletGroup::Hits(VexletGroup& other, std::vector<std::pair<Vexlet*, Vexlet*
         const bool mineFit = Read(m_rects, x0, y0);
         if (mineFit && other.Read(other.m_rects, x0, y0)) {
             Lists<int> a{m_rects, m_boxes}, b{other.m_rects, other.m_boxes};
-            find(a, b, m_merged);
+            find(a, b, m_merged, m_scratch);
         } else {
             Read(m_wideRects, 0, 0);
             other.Read(other.m_wideRects, 0, 0);
             Lists<long long> a{m_wideRects, m_wideBoxes}, b{other.m_wideRects, other.m_wideBoxes};
-            find(a, b, m_wideMerged);
+            find(a, b, m_wideMerged, m_wideScratch);
         }
     } catch (...) {  // out of memory: the pairs found so far
     }

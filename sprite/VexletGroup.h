@@ -1,6 +1,7 @@
 // VexletGroup: many sprites drawn together and tested for collisions all at once, in time that
-// grows about linearly with their number instead of with the number of pairs: their frames are
-// swept along x, within horizontal bands of the world, in the order kept from the last call.
+// grows about linearly with their number and the pairs found, in any layout: frames are swept along
+// x within horizontal bands as tall as the common frames (sprites much taller than most are
+// matched apart, band by band), in the order kept from the last call.
 //
 // A group holds pointers to sprites it does not own. A sprite destroyed while in groups leaves
 // them all; a group destroyed first leaves its sprites as they were. Failures are results: when
@@ -8,6 +9,7 @@
 #ifndef VEXLET_GROUP_H
 #define VEXLET_GROUP_H
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,11 +22,16 @@ public:
     VexletGroup(const VexletGroup&) = delete;
     VexletGroup& operator=(const VexletGroup&) = delete;
 
+    // Add and Remove take constant time (on average: the members are hashed), however many groups
+    // a sprite is in.
     void Add(Vexlet* sprite);     // nothing for null or a sprite already in the group
     void Remove(Vexlet* sprite);  // nothing for a sprite not in the group
     void Clear();
     int Size() const;
-    Vexlet* At(int i) const;  // in the order of Add; null outside 0 .. Size() - 1
+    // In the order of Add; null outside 0 .. Size() - 1. Constant time, or O(log Size()) while
+    // removed sprites leave gaps. Removing the sprite at i moves each later one down by one and
+    // leaves the earlier ones where they are, so a loop from Size() - 1 down may remove as it goes.
+    Vexlet* At(int i) const;
 
     // Draws every sprite, in the order of Add.
     void Draw(SDL_Surface* target, long worldX, long worldY);
@@ -45,12 +52,18 @@ private:
         Vexlet* sprite;  // null once the sprite has left, until the lists close up
         Vexlet::GroupLink* link;
     };
+    // How the world is cut into bands for one call: bands 2^shift high, and the sprites of frames
+    // taller than that (band kTall) matched apart.
+    struct Bands {
+        int shift;
+        long long widest;  // of the frames in bands
+    };
     // A rectangle as the sweep reads it: as 32-bit offsets from one sprite's corner (C int), or
     // whole (long long) for sprites spread over more than 2^31 pixels.
     template <typename C>
     struct Box {
         C left, top, right, bottom;
-        int band;   // its horizontal band of the world, in Hits() of one group
+        int band;   // its horizontal band of the world, or kTall
         int index;  // the slot of its sprite
         int side;   // 0: this group, 1: the other one (Hits(other))
     };
@@ -61,31 +74,70 @@ private:
     };
 
     static void LeaveAll(Vexlet* sprite);  // for the sprite's destructor
-    static Vexlet::GroupLink* Unlink(Vexlet::GroupLink** list, const VexletGroup* group);
+    static void Unlink(Vexlet::GroupLink** list, Vexlet::GroupLink* link);
     void Forget(Vexlet::GroupLink* link);  // the link is out of the sprite's list already
     void CloseUp() const;
+    void Count(size_t slot, int change) const;  // the live slots' tree, for At()
     bool Corner(long long* x0, long long* y0) const;
     template <typename B>
     bool Read(std::vector<B>& rects, long long x0, long long y0);
     template <typename B>
+    Bands Measure(const std::vector<B>& a, const std::vector<B>* b);
+    template <typename B>
+    static void Band(std::vector<B>& rects, Bands& bands);
+    template <typename B>
     void Sort(const std::vector<B>& rects, std::vector<B>& boxes, std::vector<int>& order);
-    static void Band(std::vector<Box<int>>& rects);
     template <typename B, typename Report>
     static void Sweep(const B* first, const B* last, Report report);
     template <typename B, typename Report>
-    static void Sweep(const std::vector<B>& boxes, Report report);
-    template <typename Report>
-    void SweepBands(const std::vector<Box<int>>& boxes, Report report);
+    void Match(std::vector<B>& boxes, const Bands& bands, std::vector<B>& scratch, int depth,
+               Report report);
+    template <typename B, typename Report>
+    void SweepBands(const B* first, const B* last, std::vector<B>& merged, Report report);
+    template <typename B, typename Report>
+    static void MatchTall(const B* first, const B* last, const B& tall, const Bands& bands,
+                          Report report);
 
     // Closing up the empty slots changes no answer, so it may happen in a const call.
+    // The members, by sprite, in a table of open addressing (a power of two, at most half full):
+    // one probe finds a sprite's link, and nothing is allocated per member.
+    struct Member {
+        const Vexlet* sprite;
+        Vexlet::GroupLink* link;
+    };
+    size_t Home(const Vexlet* sprite) const;
+    Member* Find(const Vexlet* sprite);
+    bool Reserve(size_t members);
+    void Erase(Member* m);
+    Vexlet::GroupLink* NewLink();
+    void FreeLink(Vexlet::GroupLink* link);
+
     mutable std::vector<Slot> m_slots;  // in the order of Add
+    std::vector<Member> m_members;
+    size_t m_memberCount = 0;
+    // Links come from chunks that the group owns, through a free list.
+    std::vector<std::unique_ptr<Vexlet::GroupLink[]>> m_chunks;
+    Vexlet::GroupLink* m_freeLinks = nullptr;
+    // A Fenwick tree of the live slots, 1-based, so that At() finds the i-th in O(log n); and the
+    // last answer, from which a walk through At() goes on in constant time.
+    mutable std::vector<int> m_live;
+    struct Cursor {
+        size_t rank, slot;
+        bool valid;
+    };
+    mutable Cursor m_cursor{0, 0, false};
+    // The tree is kept up to date only once a search has needed it: a walk through At() that
+    // removes as it goes never pays for it.
+    mutable bool m_treeValid = true;
+    bool Walk(int direction, size_t* slot) const;
+    void BuildTree() const;
     // The slots as last sorted, one order for each kind of call, so that a game that calls both
     // each frame re-sorts each from nearly sorted.
-    enum { kByBand, kByEdge };  // Hits(); Hits(other), where bands are not used
+    enum { kOwn, kPaired };  // Hits(); Hits(other)
     mutable std::vector<int> m_order[2];
-    mutable size_t m_empty = 0;                        // slots whose sprite has left
-    std::vector<Box<int>> m_rects, m_boxes, m_merged;  // by slot, sorted, both groups sorted
-    std::vector<Box<long long>> m_wideRects, m_wideBoxes, m_wideMerged;
+    mutable size_t m_empty = 0;  // slots whose sprite has left
+    std::vector<Box<int>> m_rects, m_boxes, m_merged, m_scratch;
+    std::vector<Box<long long>> m_wideRects, m_wideBoxes, m_wideMerged, m_wideScratch;
 };
 
 #endif

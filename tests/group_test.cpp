@@ -11,6 +11,7 @@
 
 #include "Vexlet.h"
 #include "VexletGroup.h"
+#include "fewer_cases.h"
 #include "sdl_spy.h"
 #include "surfaces.h"
 
@@ -100,6 +101,150 @@ TEST(Group, FindsExactlyTheBruteForcePairs) {
             }
         }
     }
+}
+
+// The layouts that defeat a sweep along one axis or bands sized by the extremes: a column, a row,
+// frames of very different heights (banded again and again), one frame as large as the field,
+// long walls, sprites parked far away (beyond 2^31 too), all at one place, clusters. Both forms,
+// both modes, against the double loop.
+TEST(Group, FindsTheBruteForcePairsInEveryLayout) {
+    SheetSprite discs(DiscSheet(), 16, 16);
+    ASSERT_EQ(discs.BuildMask(), SDL_TRUE);
+    enum { kColumn, kRow, kHeights, kHuge, kWalls, kFar, kBeyond, kStacked, kClusters, kLayouts };
+    const char* const names[] = {"column",   "row",         "heights", "huge one", "walls",
+                                 "far away", "beyond 2^31", "stacked", "clusters"};
+    for (int layout = 0; layout < kLayouts; ++layout) {
+        SCOPED_TRACE(names[layout]);
+        std::mt19937 rng(77 + layout);
+        auto uniform = [&](int lo, int hi) {
+            return std::uniform_int_distribution<int>(lo, hi)(rng);
+        };
+        std::vector<std::unique_ptr<Vexlet>> sprites;
+        VexletGroup a, b;
+        auto sheetless = [&](float x, float y, int w, int h) {
+            sprites.push_back(std::make_unique<Vexlet>());
+            sprites.back()->m_BlockWidth = w;
+            sprites.back()->m_BlockHeight = h;
+            sprites.back()->SetPos(x, y);
+        };
+        auto disc = [&](float x, float y) {
+            sprites.push_back(std::make_unique<Vexlet>(&discs));
+            sprites.back()->SetPos(x, y);
+        };
+        for (int i = 0; i < 240; ++i) {
+            const float jitter = uniform(0, 9) / 10.0f;
+            switch (layout) {
+            case kColumn: disc(uniform(0, 3), 12.0f * i + jitter); break;
+            case kRow: disc(12.0f * i + jitter, uniform(0, 3)); break;
+            case kHeights:  // heights from 1 to 2^14, so that each banding leaves some taller
+                sheetless(uniform(0, 600), uniform(0, 600), uniform(1, 40), 1 << uniform(0, 14));
+                break;
+            case kStacked: disc(50.0f + (i % 3), 50.0f); break;
+            case kClusters: disc(40.0f * (i / 30) + uniform(0, 3), 40.0f * (i / 30 % 3)); break;
+            default: disc(uniform(0, 800) + jitter, uniform(0, 800) + jitter); break;
+            }
+        }
+        if (layout == kHuge) sheetless(-5, -5, 820, 820);
+        if (layout == kWalls)
+            for (int w = 0; w < 6; ++w) {
+                sheetless(130.0f * w, 0, 4, 800);
+                sheetless(0, 130.0f * w + 3, 800, 3);
+            }
+        if (layout == kColumn) sheetless(900, 0, 1, 4000);  // one tall frame far to the side
+        if (layout == kFar) disc(10, 1e9f), disc(1e9f, 10), disc(-1e9f, -1e9f);
+        if (layout == kBeyond) disc(3e9f, 5), disc(3e9f + 8, 5), disc(-4e9f, 9e9f);
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            if (i % 3 != 2) a.Add(sprites[i].get());
+            if (i % 3 != 0) b.Add(sprites[i].get());
+        }
+        Pairs found;
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1)
+                for (auto& v : sprites) v->m_PosX += static_cast<float>(uniform(-3, 3));
+            for (SDL_bool pixel : {SDL_FALSE, SDL_TRUE}) {
+                SCOPED_TRACE(pixel ? "pixels" : "rectangles");
+                const PairSet expected = BruteForce(a, pixel);
+                ASSERT_EQ(a.Hits(found, pixel), static_cast<int>(expected.size()));
+                ASSERT_EQ(found.size(), AsSet(found).size()) << "a pair reported twice";
+                ASSERT_EQ(AsSet(found), expected);
+                const PairSet across = BruteForce(a, b, pixel);
+                ASSERT_EQ(a.Hits(b, found, pixel), static_cast<int>(across.size()));
+                ASSERT_EQ(found.size(), AsSet(found).size()) << "a pair reported twice";
+                ASSERT_EQ(AsSet(found), across);
+            }
+        }
+    }
+}
+
+// Removing while walking through At(), from the end down or from the start up, keeps the order
+// of Add among the sprites that stay, and a sprite in many groups leaves each of them.
+TEST(Group, RemovingThroughAtAndManyGroups) {
+    std::vector<std::unique_ptr<Vexlet>> sprites;
+    for (int i = 0; i < 1000; ++i) sprites.push_back(std::make_unique<Vexlet>());
+    for (bool down : {true, false}) {
+        SCOPED_TRACE(down ? "from the end down" : "from the start up");
+        VexletGroup g;
+        for (auto& s : sprites) g.Add(s.get());
+        if (down) {
+            for (int i = g.Size() - 1; i >= 0; --i)
+                if (i % 2) g.Remove(g.At(i));
+        } else {
+            int original = 0;
+            for (int i = 0; i < g.Size(); ++original)
+                if (original % 2)
+                    g.Remove(g.At(i));
+                else
+                    ++i;
+        }
+        ASSERT_EQ(g.Size(), 500);
+        for (int i = 0; i < g.Size(); ++i) ASSERT_EQ(g.At(i), sprites[2 * i].get()) << i;
+        EXPECT_EQ(g.At(500), nullptr);
+        g.Add(sprites[1].get());  // added again: at the end
+        EXPECT_EQ(g.At(500), sprites[1].get());
+    }
+    std::vector<VexletGroup> groups(300);
+    {
+        Vexlet s;
+        for (VexletGroup& g : groups) g.Add(&s), g.Add(&s);
+        for (size_t i = 0; i < groups.size(); i += 2) groups[i].Remove(&s);
+        for (size_t i = 0; i < groups.size(); ++i) ASSERT_EQ(groups[i].Size(), int(i % 2)) << i;
+    }
+    for (VexletGroup& g : groups) EXPECT_EQ(g.Size(), 0) << "the sprite left as it went";
+}
+
+// Random adds, removals (some through At) and lookups by index, against a plain list of the same
+// sprites: the order of Add, however the gaps and the lookups fall, on a group large enough for
+// many chunks of links.
+TEST(Group, KeepsTheOrderOfAddUnderRandomChanges) {
+    std::mt19937 rng(31);
+    const int n = testing_scale::FewerCases() ? 3000 : 20000;
+    std::vector<std::unique_ptr<Vexlet>> sprites;
+    for (int i = 0; i < n; ++i) sprites.push_back(std::make_unique<Vexlet>());
+    VexletGroup g;
+    std::vector<Vexlet*> model;
+    for (auto& s : sprites) g.Add(s.get()), model.push_back(s.get());
+    for (int op = 0; op < 3 * n / 2; ++op) {
+        const int kind = static_cast<int>(rng() % 10);
+        if (kind < 4 && !model.empty()) {  // remove the sprite at a random index, found by At
+            const size_t i = rng() % model.size();
+            ASSERT_EQ(g.At(static_cast<int>(i)), model[i]) << "op " << op;
+            g.Remove(model[i]);
+            model.erase(model.begin() + static_cast<long>(i));
+        } else if (kind < 6) {  // add a sprite that may already be there
+            Vexlet* s = sprites[rng() % sprites.size()].get();
+            g.Add(s);
+            if (std::find(model.begin(), model.end(), s) == model.end()) model.push_back(s);
+        } else if (!model.empty()) {  // look near the last lookup, or anywhere
+            const size_t i = rng() % model.size();
+            ASSERT_EQ(g.At(static_cast<int>(i)), model[i]) << "op " << op;
+            if (i + 1 < model.size()) {
+                ASSERT_EQ(g.At(static_cast<int>(i + 1)), model[i + 1]);
+            }
+        }
+        ASSERT_EQ(g.Size(), static_cast<int>(model.size()));
+    }
+    for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(g.At(static_cast<int>(i)), model[i]);
+    EXPECT_EQ(g.At(g.Size()), nullptr);
 }
 
 TEST(Group, PairsComeEarlierFirstAndSurviveMoves) {
