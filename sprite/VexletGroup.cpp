@@ -35,6 +35,15 @@ bool Before(const Box& a, const Box& b) {
     return a.band < b.band || (a.band == b.band && a.left < b.left);
 }
 
+// The first box from b on that is not Before key: galloping from b, since it is mostly near.
+template <typename B>
+const B* Gallop(const B* b, const B* last, const B& key) {
+    size_t step = 1;
+    const size_t left = static_cast<size_t>(last - b);
+    while (step < left && Before(b[step - 1], key)) step *= 2;
+    return std::lower_bound(b + step / 2, b + std::min(step, left), key, Before<B>);
+}
+
 // The band of a top edge: floor(top / 2^shift), within int, short of kTall. Clamping keeps
 // neighbouring bands neighbours, so no pair is missed; it only crowds the far ends.
 int BandOf(long long top, int shift) {
@@ -457,7 +466,7 @@ void VexletGroup::MatchTall(const B* first, const B* last, const B& tall, const 
     int band = std::max(BandOf(tall.top, bands.shift) - 1, INT_MIN + 1);  // reaching down
     const B* b = first;
     for (;;) {
-        b = std::lower_bound(b, last, from(band), Before<B>);
+        b = Gallop(b, last, from(band));
         if (b == last || b->band > lastBand) return;
         if (b->band != band) {  // no box of that band reaches: on to the next band there is
             band = b->band;
