@@ -35,15 +35,6 @@ bool Before(const Box& a, const Box& b) {
     return a.band < b.band || (a.band == b.band && a.left < b.left);
 }
 
-// The first box from b on that is not Before key: galloping from b, since it is mostly near.
-template <typename B>
-const B* Gallop(const B* b, const B* last, const B& key) {
-    size_t step = 1;
-    const size_t left = static_cast<size_t>(last - b);
-    while (step < left && Before(b[step - 1], key)) step *= 2;
-    return std::lower_bound(b + step / 2, b + std::min(step, left), key, Before<B>);
-}
-
 // The band of a top edge: floor(top / 2^shift), within int, short of kTall. Clamping keeps
 // neighbouring bands neighbours, so no pair is missed; it only crowds the far ends.
 int BandOf(long long top, int shift) {
@@ -344,7 +335,7 @@ bool VexletGroup::Corner(long long* x0, long long* y0) const {
 
 // The bands for the rectangles of a and b (b may be null): higher than the median frame, so that
 // frames can touch only within a band or across two neighbouring ones, and, where the sprites
-// spread far enough, high enough for 8 to 16 sprites on average, so that the work of each band
+// spread far enough, high enough for 11 to 23 sprites on average, so that the work of each band
 // stays small beside its sprites'. Both from quantiles of a sample of the rectangles, not from
 // extremes: one tall frame or one sprite far away changes neither. Any bands find every pair
 // (frames taller than the bands are matched apart); these keep the work near linear.
@@ -374,7 +365,8 @@ VexletGroup::Bands VexletGroup::Measure(const std::vector<B>& a, const std::vect
     // A power of two, so that a shift finds the band (a division per sprite cost more than the
     // rest of the banding), and of 2 or more.
     while ((1LL << bands.shift) <= median && bands.shift < 62) ++bands.shift;
-    while (static_cast<double>(2LL << bands.shift) <= perBand && bands.shift < 61) ++bands.shift;
+    while (static_cast<double>(2LL << bands.shift) <= perBand * 1.4142 && bands.shift < 61)
+        ++bands.shift;
     return bands;
 }
 
@@ -451,30 +443,27 @@ void VexletGroup::SweepBands(const B* first, const B* last, std::vector<B>& merg
     }
 }
 
-// The boxes from first to last (in bands, sorted) that touch a frame taller than the bands: in
-// each band its height crosses, from the first box whose left edge is near enough to reach it
-// (no frame in bands is wider than bands.widest) to the last that starts short of its right edge.
+// The boxes in bands that touch a frame taller than the bands: in each band its height crosses
+// (found through the bands' starts, from first), from the first box whose left edge is near
+// enough to reach it (no frame in bands is wider than bands.widest) to the last that starts short
+// of its right edge.
 template <typename B, typename Report>
-void VexletGroup::MatchTall(const B* first, const B* last, const B& tall, const Bands& bands,
-                            Report report) {
+void VexletGroup::MatchTall(const B* first, const BandStart* starts, const BandStart* end,
+                            const B& tall, const Bands& bands, Report report) {
     using C = decltype(B::left);
     const C reach = static_cast<C>(
         std::clamp<long long>(static_cast<long long>(tall.left) - bands.widest,
                               std::numeric_limits<C>::min(), std::numeric_limits<C>::max()));
-    const auto from = [reach](int band) { return B{reach, 0, 0, 0, band, 0, 0}; };
     const int lastBand = BandOf(tall.bottom, bands.shift);
-    int band = std::max(BandOf(tall.top, bands.shift) - 1, INT_MIN + 1);  // reaching down
-    const B* b = first;
-    for (;;) {
-        b = Gallop(b, last, from(band));
-        if (b == last || b->band > lastBand) return;
-        if (b->band != band) {  // no box of that band reaches: on to the next band there is
-            band = b->band;
-            continue;
-        }
-        for (; b != last && b->band == band && b->left <= tall.right; ++b)
+    const int firstBand =
+        std::max(BandOf(tall.top, bands.shift) - 1, INT_MIN + 1);  // reaching down
+    const BandStart* k = std::lower_bound(
+        starts, end, firstBand, [](const BandStart& s, int band) { return s.band < band; });
+    for (; k != end && k->band <= lastBand; ++k) {
+        const B* b = std::lower_bound(first + k->at, first + k[1].at, reach,
+                                      [](const B& box, C left) { return box.left < left; });
+        for (const B* stop = first + k[1].at; b != stop && b->left <= tall.right; ++b)
             if (!Apart(*b, tall)) report(*b, tall);
-        ++band;
     }
 }
 
@@ -489,7 +478,16 @@ void VexletGroup::Match(std::vector<B>& boxes, const Bands& bands, std::vector<B
                                [](const B& a, const B& b) { return a.band < b.band; });
     B* last = first + boxes.size();
     SweepBands(first, tall, scratch, report);
-    for (const B* t = tall; t != last; ++t) MatchTall(first, tall, *t, bands, report);
+    if (tall == last) return;
+    // Where each band starts, and past the last one where the tall frames start.
+    m_bandStarts.clear();
+    for (const B* b = first; b != tall; ++b)
+        if (b == first || b->band != b[-1].band)
+            m_bandStarts.push_back({b->band, static_cast<size_t>(b - first)});
+    m_bandStarts.push_back({kTall, static_cast<size_t>(tall - first)});
+    const BandStart* starts = m_bandStarts.data();
+    const BandStart* end = starts + m_bandStarts.size() - 1;
+    for (const B* t = tall; t != last; ++t) MatchTall(first, starts, end, *t, bands, report);
     if (last - tall < 2) return;
     std::vector<B> high(tall, last);
     Bands inner = Measure<B>(high, nullptr);

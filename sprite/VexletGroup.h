@@ -94,9 +94,13 @@ private:
                Report report);
     template <typename B, typename Report>
     void SweepBands(const B* first, const B* last, std::vector<B>& merged, Report report);
+    struct BandStart {
+        int band;
+        size_t at;  // of the band's first box
+    };
     template <typename B, typename Report>
-    static void MatchTall(const B* first, const B* last, const B& tall, const Bands& bands,
-                          Report report);
+    static void MatchTall(const B* first, const BandStart* starts, const BandStart* end,
+                          const B& tall, const Bands& bands, Report report);
 
     // Closing up the empty slots changes no answer, so it may happen in a const call.
     // The members, by sprite, in a table of open addressing (a power of two, at most half full):
@@ -138,6 +142,7 @@ private:
     mutable size_t m_empty = 0;  // slots whose sprite has left
     std::vector<Box<int>> m_rects, m_boxes, m_merged, m_scratch;
     std::vector<Box<long long>> m_wideRects, m_wideBoxes, m_wideMerged, m_wideScratch;
+    std::vector<BandStart> m_bandStarts;  // of the boxes in bands, for the tall frames
 };
 
 #endif
