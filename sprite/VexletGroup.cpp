@@ -472,7 +472,7 @@ void VexletGroup::MatchTall(const B* first, const BandStart* starts, const BandS
 // again by their own heights (at most half of them are taller than the median each time).
 template <typename B, typename Report>
 void VexletGroup::Match(std::vector<B>& boxes, const Bands& bands, std::vector<B>& scratch,
-                        int depth, Report report) {
+                        Report report) {
     B* first = boxes.data();
     B* tall = std::lower_bound(first, first + boxes.size(), B{0, 0, 0, 0, kTall, 0, 0},
                                [](const B& a, const B& b) { return a.band < b.band; });
@@ -493,7 +493,7 @@ void VexletGroup::Match(std::vector<B>& boxes, const Bands& bands, std::vector<B
     Bands inner = Measure<B>(high, nullptr);
     Band(high, inner);
     std::sort(high.begin(), high.end(), Before<B>);
-    Match(high, inner, scratch, depth + 1, report);
+    Match(high, inner, scratch, report);
 }
 
 int VexletGroup::Hits(std::vector<std::pair<Vexlet*, Vexlet*>>& pairs, SDL_bool pixel) {
@@ -509,7 +509,7 @@ int VexletGroup::Hits(std::vector<std::pair<Vexlet*, Vexlet*>>& pairs, SDL_bool 
         Bands bands = Measure(rects, static_cast<const Rects*>(nullptr));
         Band(rects, bands);
         Sort(rects, boxes, m_order[kOwn]);
-        Match(boxes, bands, scratch, 0, report);
+        Match(boxes, bands, scratch, report);
     };
     try {
         long long x0 = 0, y0 = 0;
@@ -554,7 +554,7 @@ int VexletGroup::Hits(VexletGroup& other, std::vector<std::pair<Vexlet*, Vexlet*
             out = takeMine ? *m++ : *t++;
             out.side = takeMine ? 0 : 1;
         }
-        Match(merged, bands, scratch, 0, report);
+        Match(merged, bands, scratch, report);
     };
     try {
         long long x0 = 0, y0 = 0;

@@ -90,8 +90,7 @@ private:
     template <typename B, typename Report>
     static void Sweep(const B* first, const B* last, Report report);
     template <typename B, typename Report>
-    void Match(std::vector<B>& boxes, const Bands& bands, std::vector<B>& scratch, int depth,
-               Report report);
+    void Match(std::vector<B>& boxes, const Bands& bands, std::vector<B>& scratch, Report report);
     template <typename B, typename Report>
     void SweepBands(const B* first, const B* last, std::vector<B>& merged, Report report);
     struct BandStart {
