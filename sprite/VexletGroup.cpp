@@ -552,7 +552,7 @@ int VexletGroup::Hits(VexletGroup& other, std::vector<std::pair<Vexlet*, Vexlet*
             const bool takeMine =
                 t == theirs.boxes.cend() || (m != mine.boxes.cend() && !Before(*t, *m));
             out = takeMine ? *m++ : *t++;
-            out.side = takeMine ? 0 : 1;
+            out.side = takeMine ? 0 : -1;
         }
         Match(merged, bands, scratch, report);
     };

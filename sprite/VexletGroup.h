@@ -63,9 +63,9 @@ private:
     template <typename C>
     struct Box {
         C left, top, right, bottom;
-        int band;   // its horizontal band of the world, or kTall
-        int index;  // the slot of its sprite
-        int side;   // 0: this group, 1: the other one (Hits(other))
+        int band;        // its horizontal band of the world, or kTall
+        int index : 31;  // the slot of its sprite
+        int side : 1;    // 0: this group, -1: the other one (Hits(other))
     };
     template <typename C>
     struct Lists {
