@@ -29,11 +29,15 @@ bool Apart(const Box& a, const Box& b) {
     return (a.top > b.bottom) | (a.bottom < b.top) | (a.right < b.left) | (a.left > b.right);
 }
 
-// The sweep's order: by band, then by left edge.
-template <typename Box>
-bool Before(const Box& a, const Box& b) {
-    return a.band < b.band || (a.band == b.band && a.left < b.left);
-}
+// The sweep's order: by band, then by left edge. An object, not a function, so that the sorts
+// inline it.
+struct InSweepOrder {
+    template <typename Box>
+    bool operator()(const Box& a, const Box& b) const {
+        return a.band < b.band || (a.band == b.band && a.left < b.left);
+    }
+};
+constexpr InSweepOrder Before{};
 
 // The band of a top edge: floor(top / 2^shift), within int, short of kTall. Clamping keeps
 // neighbouring bands neighbours, so no pair is missed; it only crowds the far ends.
@@ -404,8 +408,8 @@ void VexletGroup::Sort(const std::vector<B>& rects, std::vector<B>& boxes,
             boxes[j] = boxes[j - 1];
         boxes[j] = x;
     }
-    if (i < n || !std::is_sorted(boxes.begin(), boxes.end(), Before<B>))
-        std::sort(boxes.begin(), boxes.end(), Before<B>);
+    if (i < n || !std::is_sorted(boxes.begin(), boxes.end(), Before))
+        std::sort(boxes.begin(), boxes.end(), Before);
     for (size_t k = 0; k < n; ++k) order[k] = boxes[k].index;
 }
 
@@ -492,7 +496,7 @@ void VexletGroup::Match(std::vector<B>& boxes, const Bands& bands, std::vector<B
     std::vector<B> high(tall, last);
     Bands inner = Measure<B>(high, nullptr);
     Band(high, inner);
-    std::sort(high.begin(), high.end(), Before<B>);
+    std::sort(high.begin(), high.end(), Before);
     Match(high, inner, scratch, report);
 }
 
