@@ -107,7 +107,6 @@ void VexletGroup::Erase(Member* m) {
         }
     }
     m_members[hole] = {nullptr, nullptr};
-    --m_memberCount;
 }
 
 Vexlet::GroupLink* VexletGroup::NewLink() {
@@ -135,7 +134,7 @@ void VexletGroup::FreeLink(Vexlet::GroupLink* link) {
 }
 
 void VexletGroup::Add(Vexlet* sprite) {
-    if (!sprite || Find(sprite) || !Reserve(m_memberCount + 1)) return;
+    if (!sprite || Find(sprite) || !Reserve(static_cast<size_t>(Size()) + 1)) return;
     Vexlet::GroupLink* link = NewLink();
     if (!link) return;
     *link = {this, nullptr, sprite->m_Groups, m_slots.size()};
@@ -160,7 +159,6 @@ void VexletGroup::Add(Vexlet* sprite) {
     size_t i = Home(sprite);
     while (m_members[i].sprite) i = (i + 1) & (m_members.size() - 1);
     m_members[i] = {sprite, link};
-    ++m_memberCount;
     if (sprite->m_Groups) sprite->m_Groups->prev = link;
     sprite->m_Groups = link;
 }
@@ -243,7 +241,6 @@ void VexletGroup::Clear() {
         }
     m_slots.clear();
     std::fill(m_members.begin(), m_members.end(), Member{nullptr, nullptr});
-    m_memberCount = 0;
     m_live.clear();
     m_treeValid = true;
     for (std::vector<int>& order : m_order) order.clear();

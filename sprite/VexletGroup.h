@@ -117,7 +117,6 @@ private:
 
     mutable std::vector<Slot> m_slots;  // in the order of Add
     std::vector<Member> m_members;
-    size_t m_memberCount = 0;
     // Links come from chunks that the group owns, through a free list.
     std::vector<std::unique_ptr<Vexlet::GroupLink[]>> m_chunks;
     Vexlet::GroupLink* m_freeLinks = nullptr;

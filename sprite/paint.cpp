@@ -125,7 +125,6 @@ struct V {
         return _mm_slli_epi32(v, N);
     }
     static T Eq16(T a, T b) { return _mm_cmpeq_epi16(a, b); }
-    static T Gt16(T a, T b) { return _mm_cmpgt_epi16(a, b); }  // lanes below 2^15
     static T Eq32(T a, T b) { return _mm_cmpeq_epi32(a, b); }
     // m ? a : b, lane by lane.
     static T Select(T m, T a, T b) {
@@ -169,7 +168,6 @@ struct V {
         return vreinterpretq_u16_u32(vshlq_n_u32(vreinterpretq_u32_u16(v), N));
     }
     static T Eq16(T a, T b) { return vceqq_u16(a, b); }
-    static T Gt16(T a, T b) { return vcgtq_u16(a, b); }
     static T Eq32(T a, T b) {
         return vreinterpretq_u16_u32(vceqq_u32(vreinterpretq_u32_u16(a), vreinterpretq_u32_u16(b)));
     }

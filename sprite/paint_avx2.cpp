@@ -36,7 +36,6 @@ struct V {
         return _mm256_slli_epi32(v, N);
     }
     static T Eq16(T a, T b) { return _mm256_cmpeq_epi16(a, b); }
-    static T Gt16(T a, T b) { return _mm256_cmpgt_epi16(a, b); }  // lanes below 2^15
     static T Eq32(T a, T b) { return _mm256_cmpeq_epi32(a, b); }
     static T Select(T m, T a, T b) { return _mm256_blendv_epi8(b, a, m); }
     static bool All(T m) { return _mm256_movemask_epi8(m) == -1; }

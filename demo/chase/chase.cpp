@@ -205,7 +205,7 @@ bool Chase::Step(Vexlet& car, int& heading, float stepLength, int phase, Uint32 
         return true;
     }
     car.m_Frame = 3 * turned + phase;
-    if (Contacts(&car).empty())
+    if (car.m_Frame == frame || Contacts(&car).empty())  // the same frame stood clear already
         heading = turned;
     else
         car.m_Frame = frame;
