@@ -14,6 +14,7 @@
 #include "overlap.h"
 #include "painter.h"
 #include "pixel_access.h"
+#include "platform.h"
 #include "shadow.h"
 #include "sheet_file.h"
 #include "sheet_masks.h"
@@ -114,7 +115,7 @@ SDL_bool Vexlet::BuildMask() {
         if (!access.ok() ||
             !mask.Build(m_Surface->format->BitsPerPixel,
                         static_cast<const Uint8*>(m_Surface->pixels), m_Surface->pitch,
-                        m_Surface->w, m_Surface->h, m_Surface->format->colorkey))
+                        m_Surface->w, m_Surface->h, vexlet_platform::Key(m_Surface)))
             return SDL_FALSE;
     }
     if (fresh) {
@@ -187,7 +188,7 @@ SDL_bool Vexlet::Create(Vexlet* pTile) {
 void Vexlet::SetColorKey(Uint8 R, Uint8 G, Uint8 B) {
     if (!m_Surface) return;
     m_ColorKey = SDL_MapRGB(m_Surface->format, R, G, B);
-    SDL_SetColorKey(m_Surface, SDL_SRCCOLORKEY, m_ColorKey);
+    vexlet_platform::SetKey(m_Surface, m_ColorKey);
     RekeyMask();
 }
 
@@ -200,7 +201,7 @@ void Vexlet::SetColorKey() {
         if (!access.ok() || !ReadTopLeft(m_Surface, &key)) return;
     }
     m_ColorKey = key;
-    SDL_SetColorKey(m_Surface, SDL_SRCCOLORKEY, m_ColorKey);
+    vexlet_platform::SetKey(m_Surface, m_ColorKey);
     RekeyMask();
 }
 
@@ -356,7 +357,7 @@ SDL_bool Vexlet::InitShadow(int OffX, int OffY, Uint8 Shade, Uint32 Alpha) {
     if (!m_Surface) return SDL_FALSE;
     // A sharer's m_ColorKey is not the key of a sheet that another sprite keyed.
     const Uint32 key =
-        (m_Surface->flags & SDL_SRCCOLORKEY) ? m_Surface->format->colorkey : m_ColorKey;
+        (m_Surface->flags & SDL_SRCCOLORKEY) ? vexlet_platform::Key(m_Surface) : m_ColorKey;
     Uint32 grey;
     SDL_Surface* shadow =
         vexlet_shadow::Cast(m_Surface, key, Shade, static_cast<Uint8>(Alpha & 0xff), &grey);

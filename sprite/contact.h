@@ -12,6 +12,7 @@
 #include "Vexlet.h"
 #include "frame_rect.h"
 #include "overlap.h"
+#include "platform.h"
 
 namespace vexlet_contact {
 
@@ -136,8 +137,8 @@ Result Ask(const Contact& c, const vexlet_overlap::Mask* aMask, const vexlet_ove
     o.rightPitch = bSheet->pitch;
     o.width = c.width;
     o.height = c.height;
-    o.leftKey = aSheet->format->colorkey;
-    o.rightKey = bSheet->format->colorkey;
+    o.leftKey = vexlet_platform::Key(aSheet);
+    o.rightKey = vexlet_platform::Key(bSheet);
     return onPixels(o);
 }
 

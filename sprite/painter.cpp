@@ -4,6 +4,7 @@
 
 #include "paint.h"
 #include "pixel_access.h"
+#include "platform.h"
 
 namespace vexlet_painter {
 
@@ -51,11 +52,12 @@ bool Blit(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, in
     if (!src || !target || src == target || src->locked || target->locked) return false;
     if (((src->flags | target->flags) & kNotPlain) || !(src->flags & SDL_SRCCOLORKEY)) return false;
     vexlet_paint::Format format;
-    if (!SameFormat(src->format, target->format) || !KernelFormat(src->format, &format))
+    Uint8 alpha;
+    if (!vexlet_platform::Paintable(target) || !vexlet_platform::BlendAlpha(src, &alpha) ||
+        !SameFormat(src->format, target->format) || !KernelFormat(src->format, &format))
         return false;
     // SDL blends only below full alpha; with none at all it draws nothing.
-    const bool blend = (src->flags & SDL_SRCALPHA) && src->format->alpha != SDL_ALPHA_OPAQUE;
-    const Uint8 alpha = src->format->alpha;
+    const bool blend = (src->flags & SDL_SRCALPHA) && alpha != SDL_ALPHA_OPAQUE;
 
     SDL_Rect source, place;
     if (!Clip(src, from, target, x, y, &source, &place) || (blend && alpha == 0)) return true;
@@ -71,7 +73,7 @@ bool Blit(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, in
     rows.dstPitch = target->pitch;
     rows.width = place.w;
     rows.height = place.h;
-    const Uint32 key = src->format->colorkey;
+    const Uint32 key = vexlet_platform::Key(src);
     if (blend)
         vexlet_paint::KeyedBlend(format, rows, key, alpha);
     else

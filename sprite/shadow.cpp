@@ -5,6 +5,7 @@
 
 #include "overlap.h"
 #include "pixel_access.h"
+#include "platform.h"
 
 namespace vexlet_shadow {
 
@@ -97,7 +98,7 @@ SDL_Surface* Cast(SDL_Surface* sheet, Uint32 key, Uint8 shade, Uint8 alpha, Uint
         return nullptr;
     }
     SDL_SetAlpha(shadow, SDL_SRCALPHA, alpha);
-    SDL_SetColorKey(shadow, SDL_SRCCOLORKEY, key);
+    vexlet_platform::SetKey(shadow, key);
     return shadow;
 }
 

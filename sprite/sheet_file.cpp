@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform.h"
+
 namespace vexlet_sheet {
 
 namespace {
@@ -19,39 +21,27 @@ bool PlainFormat(const SDL_PixelFormat* f) {
     }
 }
 
-// Whether a BMP stream holds all of its own headers. SDL 1.2 reads them without checking that the
+// Whether a BMP file holds all of its own headers. SDL 1.2 reads them without checking that the
 // reads succeeded, so a short file would hand it fields it never read. It reads 40 bytes of info
 // header at least (12 in the old OS/2 form), and three colour masks after a 40-byte header that
-// says BI_BITFIELDS. Leaves the stream at its start.
-bool HoldsItsHeaders(SDL_RWops* rw) {
-    const long size = SDL_RWseek(rw, 0, RW_SEEK_END);
-    Uint8 h[34] = {};
-    const long got = size < 0 || SDL_RWseek(rw, 0, RW_SEEK_SET) != 0
-                         ? 0
-                         : static_cast<long>(SDL_RWread(rw, h, 1, std::min<long>(size, sizeof h)));
-    SDL_RWseek(rw, 0, RW_SEEK_SET);
-    if (got < 18) return false;
+// says BI_BITFIELDS.
+bool HoldsItsHeaders(const vexlet_platform::FileHead& head) {
+    if (head.size < 0 || head.got < 18) return false;
+    const Uint8* h = head.bytes;
     auto le32 = [&](int at) {
         return Uint32(h[at]) | Uint32(h[at + 1]) << 8 | Uint32(h[at + 2]) << 16 |
                Uint32(h[at + 3]) << 24;
     };
     const Uint32 infoSize = le32(14);
     long long needed = 14LL + (infoSize == 12 ? 12 : std::max<Uint32>(infoSize, 40));
-    if (infoSize == 40 && got == 34 && le32(30) == 3) needed += 12;
-    return size >= needed;
+    if (infoSize == 40 && head.got == 34 && le32(30) == 3) needed += 12;
+    return head.size >= needed;
 }
 
 }  // namespace
 
 SDL_Surface* Load(const char* filename) {
-    SDL_RWops* rw = SDL_RWFromFile(filename, "rb");
-    if (!rw) return nullptr;
-    if (!HoldsItsHeaders(rw)) {
-        SDL_RWclose(rw);
-        SDL_SetError("%s is shorter than its headers", filename);
-        return nullptr;
-    }
-    SDL_Surface* image = SDL_LoadBMP_RW(rw, 1);
+    SDL_Surface* image = vexlet_platform::LoadBmp(filename, HoldsItsHeaders);
     if (!image) return nullptr;
     // Classic SDL 1.2 loads files that claim, say, 257 bits per pixel into surfaces of no real
     // format, then crashes converting them; and a height of -2^31 gives an image of no rows.
@@ -59,7 +49,7 @@ SDL_Surface* Load(const char* filename) {
         SDL_FreeSurface(image);
         return nullptr;
     }
-    SDL_Surface* sheet = SDL_DisplayFormat(image);
+    SDL_Surface* sheet = vexlet_platform::ToDisplayFormat(image);
     SDL_FreeSurface(image);
     return sheet;
 }

@@ -7,6 +7,7 @@
 
 #include "Vexlet.h"
 #include "overlap.h"
+#include "platform.h"
 
 // A sheet's mask and what it was built from: it answers only while the sheet is still so. Shared
 // by the sprites that hold the sheet; the last of them deletes it.
@@ -27,13 +28,13 @@ struct Vexlet::SheetMasks {
         w = s->w;
         h = s->h;
         bpp = s->format->BitsPerPixel;
-        key = s->format->colorkey;
+        key = vexlet_platform::Key(s);
     }
 
     bool Current(const SDL_Surface* s) const {
         return !mask.Empty() && s == surface && s->pixels == pixels && s->pitch == pitch &&
                s->w == w && s->h == h && s->format->BitsPerPixel == bpp &&
-               s->format->colorkey == key;
+               vexlet_platform::Key(s) == key;
     }
 };
 

@@ -1,0 +1,45 @@
+// What the class needs of SDL that Emscripten's SDL 1.2 does otherwise: in a browser, surfaces
+// are 32-bit RGBA canvases that keep no colour key and no per-surface alpha of their own, and
+// images load only by name from the preloaded files. Everywhere else these are SDL 1.2's calls.
+#ifndef VEXLET_PLATFORM_H
+#define VEXLET_PLATFORM_H
+
+#include <SDL.h>
+
+namespace vexlet_platform {
+
+// The pixel value that the masks, the pixel tests and the shadow take as transparent in s: its
+// colour key. In the browser the key is baked into the alpha channel, and a canvas reads a
+// pixel of alpha 0 back as the value 0, so there 0 is the key of every surface.
+Uint32 Key(const SDL_Surface* s);
+
+// Keys s with key for SDL's blits, and marks it keyed (SDL_SRCCOLORKEY). In the browser, where
+// blits ignore colour keys, the key's pixels are made transparent (alpha 0) instead: this cannot
+// be undone, so a second key adds to the first there. False when s cannot be locked.
+bool SetKey(SDL_Surface* s, Uint32 key);
+
+// The per-surface alpha that SDL blends s with; false where SDL keeps it out of the surface's
+// reach (the browser's SDL keeps it in JavaScript).
+bool BlendAlpha(const SDL_Surface* s, Uint8* alpha);
+
+// Whether the class may paint into target's pixels itself. In the browser only where no lock is
+// needed: a lock there copies the whole canvas out and back. Emscripten's SDL asks a lock of
+// every surface, so there SDL always blits.
+bool Paintable(const SDL_Surface* target);
+
+// The first bytes of a file and its size, for the loader's checks of its headers.
+struct FileHead {
+    long size = -1;  // -1 when unknown
+    long got = 0;    // bytes read into bytes
+    Uint8 bytes[34] = {};
+};
+
+// Loads the BMP image filename once accept(head) says yes; null otherwise, with SDL's error set.
+SDL_Surface* LoadBmp(const char* filename, bool (*accept)(const FileHead&));
+
+// A copy of image in the display's format (in the browser, the only format: 32-bit RGBA).
+SDL_Surface* ToDisplayFormat(SDL_Surface* image);
+
+}  // namespace vexlet_platform
+
+#endif
