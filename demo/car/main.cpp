@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Vexlet.h"
+#include "passes.h"
 
 SDL_Surface* screen;
 SDL_Event event;
@@ -106,7 +107,7 @@ void EventsHandle() {
             case SDLK_LEFT: FG = 1; break;
             case SDLK_UP: FH = 1; break;
             case SDLK_DOWN: FB = 1; break;
-            case SDLK_d: SDL_SaveBMP(screen, "Vexlet_Example2.bmp"); break;
+            case SDLK_d: demo::SavePicture(screen, "Vexlet_Example2.bmp"); break;
             default: break;
             }
         } else if (event.type == SDL_KEYUP) {
@@ -123,23 +124,29 @@ void EventsHandle() {
     }
 }
 
+// Covers the car's frame and its shadow, so one fill erases both.
+SDL_Rect dstrect;
+
+// One pass of the loop; false once the player has quit.
+bool Pass(void*) {
+    Delta_Time();
+    EventsHandle();
+    // The car has not moved yet this pass: this erases what the previous pass drew. Black by
+    // SDL_MapRGB: a browser's canvas takes the value 0 for transparent.
+    dstrect.x = static_cast<Sint16>(voiture->m_PosX);
+    dstrect.y = static_cast<Sint16>(voiture->m_PosY);
+    SDL_FillRect(screen, &dstrect, SDL_MapRGB(screen->format, 0, 0, 0));
+    UpdatePlayer();
+    SDL_Flip(screen);
+    return done == 0;
+}
+
 int main(int, char**) {
     InitSDL();
     InitGame();
-    // Covers the car's frame and its shadow, so one fill erases both.
-    SDL_Rect dstrect;
     dstrect.w = static_cast<Uint16>(voiture->m_BlockWidth + voiture->m_ShadowOffsetX);
     dstrect.h = static_cast<Uint16>(voiture->m_BlockHeight + voiture->m_ShadowOffsetY);
-    while (done == 0) {
-        Delta_Time();
-        EventsHandle();
-        // The car has not moved yet this pass: this erases what the previous pass drew.
-        dstrect.x = static_cast<Sint16>(voiture->m_PosX);
-        dstrect.y = static_cast<Sint16>(voiture->m_PosY);
-        SDL_FillRect(screen, &dstrect, 0);
-        UpdatePlayer();
-        SDL_Flip(screen);
-    }
+    demo::RunPasses(Pass, nullptr, 0);  // flat out: no pause between passes
     SDL_FreeSurface(screen);
     return 0;
 }

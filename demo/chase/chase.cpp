@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "passes.h"
+
 namespace chase {
 
 namespace {
@@ -143,7 +145,7 @@ void Chase::HandleEvent(const SDL_Event& e, SDL_Surface* screen) {
 
 // D: the picture as "Chase.bmp"; where it cannot be written, the game says so and goes on.
 void Chase::Save(SDL_Surface* screen) {
-    if (SDL_SaveBMP(screen, kShotFile) == 0) return;
+    if (demo::SavePicture(screen, kShotFile) == 0) return;
     std::fprintf(stderr, "Problem: %s: %s\n", kShotFile, SDL_GetError());
     unsaved_until_ = SDL_GetTicks() + kNoticeMs;
     unsaved_ = true;

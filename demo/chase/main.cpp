@@ -10,8 +10,19 @@
 #include <cstring>
 
 #include "chase.h"
+#include "passes.h"
 
 namespace {
+
+struct Run {
+    chase::Chase game;
+    SDL_Surface* screen;
+};
+
+bool Pass(void* state) {
+    Run* run = static_cast<Run*>(state);
+    return run->game.Frame(run->screen);
+}
 
 int Problem() {
     std::fprintf(stderr, "Problem: %s\n", SDL_GetError());
@@ -71,14 +82,16 @@ int main(int argc, char** argv) {
     SDL_Surface* screen =
         SDL_SetVideoMode(chase::kWidth, chase::kHeight, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
     if (!screen) return Problem();
-    {
-        // The sheets are loaded after the video mode, which they are converted to, and the game
-        // goes before SDL_Quit, which would take its surfaces with it.
-        chase::Chase game(seed);
-        if (!game.Load()) return Problem();
-        while (game.Frame(screen))
-            SDL_Delay(2);  // a breath between pictures, for the rest of the machine
+    // The sheets are loaded after the video mode, which they are converted to, and the game goes
+    // before SDL_Quit, which would take its surfaces with it. On the heap: in a browser the passes
+    // run after main has given the page back.
+    Run* run = new Run{chase::Chase(seed), screen};
+    if (!run->game.Load()) {
+        delete run;
+        return Problem();
     }
+    demo::RunPasses(Pass, run, 2);  // a breath between pictures, for the rest of the machine
+    delete run;
     SDL_Quit();
     return 0;
 }

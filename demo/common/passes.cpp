@@ -1,0 +1,76 @@
+#include "passes.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <string>
+#endif
+
+namespace demo {
+
+#ifdef __EMSCRIPTEN__
+
+namespace {
+
+struct Loop {
+    bool (*pass)(void*);
+    void* state;
+};
+
+void OnFrame(void* arg) {
+    Loop* loop = static_cast<Loop*>(arg);
+    if (loop->pass(loop->state)) return;
+    emscripten_cancel_main_loop();
+    delete loop;
+}
+
+}  // namespace
+
+void RunPasses(bool (*pass)(void*), void* state, Uint32) {
+    // Frame rate 0: the browser's own (requestAnimationFrame); true: never returns to the caller.
+    emscripten_set_main_loop_arg(OnFrame, new Loop{pass, state}, 0, true);
+}
+
+int SavePicture(SDL_Surface*, const char* file) {
+    std::string name = file;
+    const std::string::size_type dot = name.rfind('.');
+    name = name.substr(0, dot) + ".png";
+    // The canvas already holds the picture; toBlob encodes it without blocking the page.
+    const int offered = EM_ASM_INT(
+        {
+            var canvas = Module['canvas'];
+            if (!canvas || !canvas.toBlob || typeof document == 'undefined') return 0;
+            var name = UTF8ToString($0);
+            canvas.toBlob(
+                function(blob) {
+                    if (!blob) return;
+                    var link = document.createElement('a');
+                    link.href = URL.createObjectURL(blob);
+                    link.download = name;
+                    document.body.appendChild(link);
+                    link.click();
+                    link.remove();
+                    setTimeout(
+                        function() { URL.revokeObjectURL(link.href); }, 10000);
+                },
+                'image/png');
+            return 1;
+        },
+        name.c_str());
+    if (offered) return 0;
+    SDL_SetError("this browser cannot offer the picture as a download");
+    return -1;
+}
+
+#else
+
+void RunPasses(bool (*pass)(void*), void* state, Uint32 pauseMs) {
+    while (pass(state))
+        if (pauseMs) SDL_Delay(pauseMs);
+}
+
+int SavePicture(SDL_Surface* screen, const char* file) { return SDL_SaveBMP(screen, file); }
+
+#endif
+
+}  // namespace demo
