@@ -1,0 +1,298 @@
+// The examples' browser build in Debian's Chromium, headless: both pages load cleanly, key out
+// their sheets' colour, cast translucent shadows and answer the mouse and the keyboard.
+// Usage: node tests/web/browser_test.mjs SITE [OUTPUT], SITE being what scripts/web builds. It
+// leaves screenshots, the downloads and the measured figures in OUTPUT (SITE/../test-output).
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import puppeteer from 'puppeteer-core';
+
+import { serve } from '../../scripts/serve.mjs';
+
+const site = resolve(process.argv[2] || 'build-web/site');
+const output = resolve(process.argv[3] || join(dirname(site), 'test-output'));
+const W = 640;
+const H = 480;
+const figures = {};
+
+let server;
+let browser;
+let base;
+
+before(async () => {
+  rmSync(output, { recursive: true, force: true });
+  mkdirSync(output, { recursive: true });
+  server = await serve(site, 0);
+  base = `http://127.0.0.1:${server.address().port}`;
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    // As root in CI Chromium needs no sandbox; software rendering keeps the canvas exact.
+    args: ['--no-sandbox', '--disable-gpu', '--window-size=800,700'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  for (const program of ['vexlet_demo', 'vexlet_chase'])
+    for (const ext of ['js', 'wasm', 'data'])
+      figures[`${program}.${ext}`] = statSync(join(site, `${program}.${ext}`)).size;
+  writeFileSync(join(output, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
+  console.log(JSON.stringify(figures, null, 2));
+});
+
+// Opens an example's page and waits for its first drawn frame. Every uncaught error, console
+// error and failed request lands in page.problems.
+async function open(name) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 800, height: 700 });
+  page.problems = [];
+  page.on('pageerror', (e) => page.problems.push(`uncaught: ${e.message}`));
+  page.on('console', (m) => {
+    if (m.type() === 'error') page.problems.push(`console error: ${m.text()}`);
+  });
+  page.on('requestfailed', (r) => page.problems.push(`request failed: ${r.url()}`));
+  page.on('response', (r) => {
+    if (r.status() >= 400) page.problems.push(`${r.status()}: ${r.url()}`);
+  });
+  // From the document's start: the moment the canvas first holds a drawn pixel.
+  await page.evaluateOnNewDocument(() => {
+    const probe = document.createElement('canvas');
+    const look = () => {
+      const canvas = document.getElementById('canvas');
+      if (canvas && canvas.width > 0 && canvas.height > 0) {
+        probe.width = canvas.width;
+        probe.height = canvas.height;
+        const ctx = probe.getContext('2d', { willReadFrequently: true });
+        ctx.clearRect(0, 0, probe.width, probe.height);
+        ctx.drawImage(canvas, 0, 0);
+        const data = ctx.getImageData(0, 0, probe.width, probe.height).data;
+        for (let i = 3; i < data.length; i += 4)
+          if (data[i] !== 0) {
+            window.firstFrameMs = performance.now();
+            return;
+          }
+      }
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  });
+  await page.goto(`${base}/${name}.html`, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.firstFrameMs !== undefined, { timeout: 30000 });
+  figures[name] = { firstFrameMs: Math.round(await page.evaluate(() => window.firstFrameMs)) };
+  return page;
+}
+
+// The picture as a person sees it: the canvas over the page's black canvas background.
+async function picture(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const c = document.createElement('canvas');
+    c.width = canvas.width;
+    c.height = canvas.height;
+    const ctx = c.getContext('2d');
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, c.width, c.height);
+    ctx.drawImage(canvas, 0, 0);
+    const bytes = ctx.getImageData(0, 0, c.width, c.height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  const rgba = Buffer.from(base64, 'base64');
+  return {
+    at: (x, y) => {
+      const i = (y * W + x) * 4;
+      return [rgba[i], rgba[i + 1], rgba[i + 2]];
+    },
+  };
+}
+
+function* everyPixel(pic) {
+  for (let y = 0; y < H; ++y) for (let x = 0; x < W; ++x) yield [x, y, pic.at(x, y)];
+}
+
+// The key, magenta, as it is or blended into a shadow over any ground: red and blue both well
+// above green. No colour the examples draw is so.
+const keyish = ([r, g, b]) => r - g > 50 && b - g > 50;
+
+function keyPixels(pic) {
+  const found = [];
+  for (const [x, y, p] of everyPixel(pic)) if (keyish(p)) found.push([x, y, p]);
+  return found;
+}
+
+// The centre of the pixels that are near the colour rgb, and how many there are.
+function centreOf(pic, rgb, tolerance) {
+  let n = 0, sx = 0, sy = 0;
+  for (const [x, y, p] of everyPixel(pic))
+    if (p.every((v, i) => Math.abs(v - rgb[i]) <= tolerance)) ++n, sx += x, sy += y;
+  return { n, x: sx / n, y: sy / n };
+}
+
+// A 24-bit BMP file's pixels, as the asset makers write them (bottom-up rows, BGR).
+function readBmp(file) {
+  const b = readFileSync(file);
+  const offset = b.readUInt32LE(10), w = b.readInt32LE(18), h = b.readInt32LE(22);
+  assert.equal(b.readUInt16LE(28), 24, `${file} is not a 24-bit BMP`);
+  const pitch = Math.ceil((w * 3) / 4) * 4;
+  return {
+    w, h,
+    at: (x, y) => {
+      const i = offset + (h - 1 - y) * pitch + x * 3;
+      return [b[i + 2], b[i + 1], b[i]];
+    },
+  };
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+async function until(what, check, ms) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value.ok) return value;
+    if (Date.now() > end) assert.fail(`${what}: ${JSON.stringify(value)}`);
+    await sleep(100);
+  }
+}
+
+// D offers the picture as a PNG download of the canvas's size.
+async function checkDownload(page, file) {
+  const folder = join(output, 'downloads');
+  mkdirSync(folder, { recursive: true });
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  await page.keyboard.press('d');
+  const path = join(folder, file);
+  await until(`the download of ${file}`, () => ({ ok: statSync(path, { throwIfNoEntry: false })?.size > 0 }), 10000);
+  const png = readFileSync(path);
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [W, H]);
+}
+
+function checkPage(page) {
+  assert.deepEqual(page.problems, []);
+}
+
+async function checkCanvasSize(page) {
+  assert.deepEqual(await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return [c.width, c.height];
+  }), [W, H]);
+}
+
+describe('the chase', () => {
+  let page;
+  before(async () => {
+    page = await open('chase');
+  });
+  after(() => page?.close());
+
+  test('loads with no error on a 640 x 480 canvas', async () => {
+    await checkCanvasSize(page);
+    checkPage(page);
+  });
+
+  test('shows no key colour, and shadows that darken the ground they lie on', async () => {
+    await sleep(500);
+    const pic = await picture(page);
+    await (await page.$('canvas')).screenshot({ path: join(output, 'chase.png') });
+    assert.deepEqual(keyPixels(pic).slice(0, 5), []);
+    // A shadow pixel is the ground blended with grey 20 at alpha 110, as SDL blends it.
+    const ground = readBmp(join(dirname(site), 'wasm/demo/chase/Ground.bmp'));
+    const shade = (g) => (g * (255 - 110) + 20 * 110) / 255;
+    let shadows = 0, black = 0;
+    for (const [x, y, p] of everyPixel(pic)) {
+      const g = ground.at(x, y);
+      if (p.every((v, i) => Math.abs(v - shade(g[i])) <= 3) && g.some((v) => v > 60)) ++shadows;
+      if (p.every((v) => v < 8)) ++black;
+    }
+    // Five obstacles and five cars each cast one; a box of a shadow would give far more.
+    assert.ok(shadows > 400 && shadows < 6000, `${shadows} shadow pixels`);
+    assert.equal(black, 0, 'black pixels');
+  });
+
+  const blue = [40, 90, 220];
+  test('a click on open ground brings the blue car there, where it stays', async () => {
+    const box = await (await page.$('canvas')).boundingBox();
+    const target = { x: 400, y: 300 };
+    await page.mouse.click(box.x + target.x, box.y + target.y);
+    const near = async () => {
+      const car = centreOf(await picture(page), blue, 30);
+      return { ok: car.n > 50 && Math.hypot(car.x - target.x, car.y - target.y) < 6, car };
+    };
+    const arrived = await until('the blue car at the click', near, 5000);
+    await sleep(1000);
+    const later = await near();
+    assert.ok(later.ok, JSON.stringify(later));
+    assert.ok(Math.hypot(later.car.x - arrived.car.x, later.car.y - arrived.car.y) < 1.5,
+              `moved on from ${JSON.stringify(arrived.car)} to ${JSON.stringify(later.car)}`);
+    checkPage(page);
+  });
+
+  test('driving into an obstacle counts a hit in the title', async () => {
+    assert.equal(await page.title(), 'Chase');
+    const box = await (await page.$('canvas')).boundingBox();
+    await page.mouse.click(box.x + 320, box.y + 152);  // the middle of the top obstacle
+    await until('a hit in the title', async () => {
+      const title = await page.title();
+      return { ok: /^Chase — hits: [1-9]\d*$/.test(title), title };
+    }, 5000);
+    checkPage(page);
+  });
+
+  test('D offers the picture as a download', async () => {
+    await checkDownload(page, 'Chase.png');
+    checkPage(page);
+  });
+});
+
+describe('the car demo', () => {
+  let page;
+  before(async () => {
+    page = await open('car');
+  });
+  after(() => page?.close());
+
+  test('loads with no error on a 640 x 480 canvas', async () => {
+    await checkCanvasSize(page);
+    checkPage(page);
+  });
+
+  const red = [200, 30, 40];
+  test('shows no key colour, and a grey shadow over the black screen', async () => {
+    await sleep(300);
+    const pic = await picture(page);
+    await (await page.$('canvas')).screenshot({ path: join(output, 'car.png') });
+    assert.deepEqual(keyPixels(pic).slice(0, 5), []);
+    // Grey 200 at alpha 125 over black.
+    const grey = (200 * 125) / 255;
+    let shadows = 0;
+    for (const [, , p] of everyPixel(pic)) if (p.every((v) => Math.abs(v - grey) <= 4)) ++shadows;
+    assert.ok(shadows > 40 && shadows < 400, `${shadows} shadow pixels`);
+    assert.ok(centreOf(pic, red, 20).n > 100, 'the red car');
+  });
+
+  test('an arrow key moves the car', async () => {
+    const before = centreOf(await picture(page), red, 20);
+    await page.keyboard.down('ArrowRight');
+    await sleep(500);
+    await page.keyboard.up('ArrowRight');
+    await sleep(100);
+    const after = centreOf(await picture(page), red, 20);
+    // 200 pixels a second, held for about half of one.
+    assert.ok(after.x - before.x > 50, `from ${before.x} to ${after.x}`);
+    assert.ok(Math.abs(after.y - before.y) < 3, `from ${before.y} to ${after.y}`);
+    checkPage(page);
+  });
+
+  test('D offers the picture as a download', async () => {
+    await checkDownload(page, 'Vexlet_Example2.png');
+    checkPage(page);
+  });
+});
