@@ -35,13 +35,22 @@ int SavePicture(SDL_Surface*, const char* file) {
     std::string name = file;
     const std::string::size_type dot = name.rfind('.');
     name = name.substr(0, dot) + ".png";
-    // The canvas already holds the picture; toBlob encodes it without blocking the page.
+    // The canvas holds the picture, over black as a desktop screen starts (a canvas starts
+    // transparent); toBlob encodes it without blocking the page.
     const int offered = EM_ASM_INT(
         {
             var canvas = Module['canvas'];
-            if (!canvas || !canvas.toBlob || typeof document == 'undefined') return 0;
+            if (!canvas || typeof document == 'undefined') return 0;
+            var copy = document.createElement('canvas');
+            copy.width = canvas.width;
+            copy.height = canvas.height;
+            var ctx = copy.getContext('2d');
+            if (!ctx || !copy.toBlob) return 0;
+            ctx.fillStyle = '#000';
+            ctx.fillRect(0, 0, copy.width, copy.height);
+            ctx.drawImage(canvas, 0, 0);
             var name = UTF8ToString($0);
-            canvas.toBlob(
+            copy.toBlob(
                 function(blob) {
                     if (!blob) return;
                     var link = document.createElement('a');

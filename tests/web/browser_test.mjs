@@ -172,7 +172,21 @@ async function checkDownload(page, file) {
   await until(`the download of ${file}`, () => ({ ok: statSync(path, { throwIfNoEntry: false })?.size > 0 }), 10000);
   const png = readFileSync(path);
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
-  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [W, H]);
+  // Decoded by the browser: the whole picture, opaque, as the page shows it.
+  const seen = await page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const c = document.createElement('canvas');
+    c.width = image.width;
+    c.height = image.height;
+    const ctx = c.getContext('2d');
+    ctx.drawImage(image, 0, 0);
+    const data = ctx.getImageData(0, 0, c.width, c.height).data;
+    let transparent = 0;
+    for (let i = 3; i < data.length; i += 4) transparent += data[i] !== 255;
+    return { size: [image.width, image.height], transparent };
+  }, png.toString('base64'));
+  assert.deepEqual(seen, { size: [W, H], transparent: 0 });
 }
 
 function checkPage(page) {
