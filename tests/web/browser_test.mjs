@@ -232,13 +232,16 @@ describe('the chase', () => {
   });
 
   const blue = [40, 90, 220];
+  // The car stops once its objective is less than one pass's step away on both axes (up to 7.5
+  // pixels, at 150 pixels a second and passes of at most 50 ms), and the centre of its blue
+  // pixels is not quite that of its frame.
   test('a click on open ground brings the blue car there, where it stays', async () => {
     const box = await (await page.$('canvas')).boundingBox();
     const target = { x: 400, y: 300 };
     await page.mouse.click(box.x + target.x, box.y + target.y);
     const near = async () => {
       const car = centreOf(await picture(page), blue, 30);
-      return { ok: car.n > 50 && Math.hypot(car.x - target.x, car.y - target.y) < 6, car };
+      return { ok: car.n > 50 && Math.hypot(car.x - target.x, car.y - target.y) < 10, car };
     };
     const arrived = await until('the blue car at the click', near, 5000);
     await sleep(1000);
