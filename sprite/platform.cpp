@@ -8,8 +8,6 @@ namespace vexlet_platform {
 
 #ifdef __EMSCRIPTEN__
 
-Uint32 Key(const SDL_Surface*) { return 0; }
-
 bool SetKey(SDL_Surface* s, Uint32 key) {
     {
         const vexlet_pixels::PixelAccess access(s);
@@ -22,13 +20,6 @@ bool SetKey(SDL_Surface* s, Uint32 key) {
     }  // the unlock puts the pixels back on the canvas
     s->flags |= SDL_SRCCOLORKEY;
     return true;
-}
-
-bool BlendAlpha(const SDL_Surface*, Uint8*) { return false; }
-
-bool Paintable(const SDL_Surface* target) {
-    static_cast<void>(target);  // Emscripten's SDL_MUSTLOCK does not look at it
-    return !SDL_MUSTLOCK(target);
 }
 
 // Emscripten's SDL_RWops are handles to JavaScript records that cannot be read from C, so the
@@ -55,16 +46,7 @@ SDL_Surface* ToDisplayFormat(SDL_Surface* image) { return SDL_DisplayFormatAlpha
 
 #else
 
-Uint32 Key(const SDL_Surface* s) { return s->format->colorkey; }
-
 bool SetKey(SDL_Surface* s, Uint32 key) { return SDL_SetColorKey(s, SDL_SRCCOLORKEY, key) == 0; }
-
-bool BlendAlpha(const SDL_Surface* s, Uint8* alpha) {
-    *alpha = s->format->alpha;
-    return true;
-}
-
-bool Paintable(const SDL_Surface*) { return true; }
 
 SDL_Surface* LoadBmp(const char* filename, bool (*accept)(const FileHead&)) {
     SDL_RWops* rw = SDL_RWFromFile(filename, "rb");

@@ -11,7 +11,7 @@ namespace vexlet_platform {
 // The pixel value that the masks, the pixel tests and the shadow take as transparent in s: its
 // colour key. In the browser the key is baked into the alpha channel, and a canvas reads a
 // pixel of alpha 0 back as the value 0, so there 0 is the key of every surface.
-Uint32 Key(const SDL_Surface* s);
+inline Uint32 Key(const SDL_Surface* s);
 
 // Keys s with key for SDL's blits, and marks it keyed (SDL_SRCCOLORKEY). In the browser, where
 // blits ignore colour keys, the key's pixels are made transparent (alpha 0) instead: this cannot
@@ -20,12 +20,12 @@ bool SetKey(SDL_Surface* s, Uint32 key);
 
 // The per-surface alpha that SDL blends s with; false where SDL keeps it out of the surface's
 // reach (the browser's SDL keeps it in JavaScript).
-bool BlendAlpha(const SDL_Surface* s, Uint8* alpha);
+inline bool BlendAlpha(const SDL_Surface* s, Uint8* alpha);
 
 // Whether the class may paint into target's pixels itself. In the browser only where no lock is
 // needed: a lock there copies the whole canvas out and back. Emscripten's SDL asks a lock of
 // every surface, so there SDL always blits.
-bool Paintable(const SDL_Surface* target);
+inline bool Paintable(const SDL_Surface* target);
 
 // The first bytes of a file and its size, for the loader's checks of its headers.
 struct FileHead {
@@ -39,6 +39,23 @@ SDL_Surface* LoadBmp(const char* filename, bool (*accept)(const FileHead&));
 
 // A copy of image in the display's format (in the browser, the only format: 32-bit RGBA).
 SDL_Surface* ToDisplayFormat(SDL_Surface* image);
+
+// Inline: the pixel tests and Draw ask these on every call.
+#ifdef __EMSCRIPTEN__
+inline Uint32 Key(const SDL_Surface*) { return 0; }
+inline bool BlendAlpha(const SDL_Surface*, Uint8*) { return false; }
+inline bool Paintable(const SDL_Surface* target) {
+    static_cast<void>(target);  // Emscripten's SDL_MUSTLOCK does not look at it
+    return !SDL_MUSTLOCK(target);
+}
+#else
+inline Uint32 Key(const SDL_Surface* s) { return s->format->colorkey; }
+inline bool BlendAlpha(const SDL_Surface* s, Uint8* alpha) {
+    *alpha = s->format->alpha;
+    return true;
+}
+inline bool Paintable(const SDL_Surface*) { return true; }
+#endif
 
 }  // namespace vexlet_platform
 
