@@ -193,13 +193,14 @@ private:
     friend class VexletGroup;  // keeps the record of the groups a sprite is in
     struct SheetMasks;
     struct GroupLink;
+    struct GroupSet;
     void Hold(SDL_Surface* sheet, SheetMasks* masks);
     const SheetMasks* CurrentMasks() const;
     void RekeyMask();
 
     SDL_Surface* m_Held = nullptr;  // the sheet whose reference this sprite holds, or null
     SheetMasks* m_Masks = nullptr;  // the mask of m_Held, shared with its other holders
-    GroupLink* m_Groups = nullptr;  // the groups this sprite is in, which it leaves when destroyed
+    GroupSet* m_Groups = nullptr;   // the groups this sprite is in, which it leaves when destroyed
 };
 
 #endif

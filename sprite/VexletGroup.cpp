@@ -9,13 +9,66 @@
 
 #include "frame_rect.h"
 
-// One group a sprite is in, in the doubly linked list that the sprite keeps, with the sprite's
-// slot there: leaving a group takes it out in constant time.
+// A sprite's place in one group: the slot, which the group renumbers when it closes up. Links
+// come from chunks that the group owns; a free one is on the group's free list.
 struct Vexlet::GroupLink {
-    VexletGroup* group;
-    GroupLink* prev;
-    GroupLink* next;
     size_t slot;
+    GroupLink* nextFree;
+};
+
+// The groups a sprite is in, each with its link there, in a table of open addressing kept by the
+// sprite itself (a power of two of entries, at most three quarters full): a sprite joins and
+// leaves a group by one probe of its own memory, however many groups it is in or sprites they
+// hold. Allocated at the sprite's first Add, freed when it is destroyed.
+struct Vexlet::GroupSet {
+    struct Entry {
+        VexletGroup* group;  // null: empty
+        GroupLink* link;
+    };
+    size_t count;
+    size_t mask;  // entries - 1
+
+    // The entries follow the set in its block.
+    Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
+    static GroupSet* Make(size_t size) {
+        void* block = ::operator new(sizeof(GroupSet) + size * sizeof(Entry), std::nothrow);
+        if (!block) return nullptr;
+        GroupSet* set = new (block) GroupSet{0, size - 1};
+        for (size_t i = 0; i < size; ++i) new (&set->entries()[i]) Entry{nullptr, nullptr};
+        return set;
+    }
+    size_t Home(const VexletGroup* g) const {
+        // Fibonacci hashing of the address, whose low bits are the same for every object.
+        const uint64_t h = (reinterpret_cast<uintptr_t>(g) >> 4) * 0x9e3779b97f4a7c15ull;
+        return static_cast<size_t>(h >> 32) & mask;
+    }
+    Entry* Find(const VexletGroup* g) {
+        for (size_t i = Home(g);; i = (i + 1) & mask) {
+            if (entries()[i].group == g) return &entries()[i];
+            if (!entries()[i].group) return nullptr;
+        }
+    }
+    void Insert(Entry e) {
+        size_t i = Home(e.group);
+        while (entries()[i].group) i = (i + 1) & mask;
+        entries()[i] = e;
+        ++count;
+    }
+    // Empties the entry, and moves back the entries after it that it stood between and their
+    // home, so that every search still finds its group before an empty entry.
+    void Erase(Entry* e) {
+        size_t hole = static_cast<size_t>(e - entries());
+        for (size_t i = (hole + 1) & mask; entries()[i].group; i = (i + 1) & mask) {
+            const size_t home = Home(entries()[i].group);
+            // The entry may fill the hole when its home is not in (hole, i], cyclically.
+            if (((i - home) & mask) >= ((i - hole) & mask)) {
+                entries()[hole] = entries()[i];
+                hole = i;
+            }
+        }
+        entries()[hole] = {nullptr, nullptr};
+        --count;
+    }
 };
 
 namespace {
@@ -46,67 +99,40 @@ int BandOf(long long top, int shift) {
     return static_cast<int>(std::clamp<long long>(band, INT_MIN + 1LL, kTall - 2LL));
 }
 
-}  // namespace
-
-void VexletGroup::Unlink(Vexlet::GroupLink** list, Vexlet::GroupLink* link) {
-    (link->prev ? link->prev->next : *list) = link->next;
-    if (link->next) link->next->prev = link->prev;
+// Two runs sorted by left edge merged into one, as std::merge would (the first run's box first
+// on a tie), without a branch on which box comes next: in a sweep's bands that is a coin toss,
+// and mispredicting it cost more than the rest of the merge.
+template <typename B>
+B* MergeByLeft(const B* a, const B* aEnd, const B* b, const B* bEnd, B* out) {
+    while (a != aEnd && b != bEnd) {
+        const bool fromB = b->left < a->left;
+        *out++ = *(fromB ? b : a);
+        b += fromB;
+        a += !fromB;
+    }
+    return std::copy(b, bEnd, std::copy(a, aEnd, out));
 }
+
+}  // namespace
 
 VexletGroup::VexletGroup() = default;
 
 VexletGroup::~VexletGroup() { Clear(); }
 
-size_t VexletGroup::Home(const Vexlet* sprite) const {
-    // Fibonacci hashing of the address, whose low bits are the same for every object.
-    const uint64_t h = (reinterpret_cast<uintptr_t>(sprite) >> 4) * 0x9e3779b97f4a7c15ull;
-    return static_cast<size_t>(h >> 32) & (m_members.size() - 1);
-}
-
-VexletGroup::Member* VexletGroup::Find(const Vexlet* sprite) {
-    if (m_members.empty()) return nullptr;
-    for (size_t i = Home(sprite);; i = (i + 1) & (m_members.size() - 1)) {
-        if (m_members[i].sprite == sprite) return &m_members[i];
-        if (!m_members[i].sprite) return nullptr;
+// Room in the sprite's set for one more group; false when memory runs out, the set as it was.
+bool VexletGroup::RoomInSet(Vexlet* sprite) {
+    Vexlet::GroupSet* set = sprite->m_Groups;
+    const size_t size = set ? set->mask + 1 : 0;
+    if (set && 4 * (set->count + 1) <= 3 * size) return true;
+    Vexlet::GroupSet* grown = Vexlet::GroupSet::Make(size ? 2 * size : 4);
+    if (!grown) return false;
+    if (set) {
+        for (size_t i = 0; i < size; ++i)
+            if (set->entries()[i].group) grown->Insert(set->entries()[i]);
+        ::operator delete(set);
     }
-}
-
-// Room for this many members at most half full, rehashed when the table grows. False when
-// memory runs out; the table is then as it was.
-bool VexletGroup::Reserve(size_t members) {
-    if (2 * members <= m_members.size()) return true;
-    size_t size = 4;
-    while (size < 2 * members) size *= 2;
-    std::vector<Member> old;
-    try {
-        old.assign(size, Member{nullptr, nullptr});
-    } catch (...) {
-        return false;
-    }
-    old.swap(m_members);
-    for (const Member& m : old)
-        if (m.sprite) {
-            size_t i = Home(m.sprite);
-            while (m_members[i].sprite) i = (i + 1) & (m_members.size() - 1);
-            m_members[i] = m;
-        }
+    sprite->m_Groups = grown;
     return true;
-}
-
-// Empties the entry, and moves back the entries after it that it stood between and their home,
-// so that every search still finds its sprite before an empty entry.
-void VexletGroup::Erase(Member* m) {
-    const size_t mask = m_members.size() - 1;
-    size_t hole = static_cast<size_t>(m - m_members.data());
-    for (size_t i = (hole + 1) & mask; m_members[i].sprite; i = (i + 1) & mask) {
-        const size_t home = Home(m_members[i].sprite);
-        // The entry may fill the hole when its home is not in (hole, i], cyclically.
-        if (((i - home) & mask) >= ((i - hole) & mask)) {
-            m_members[hole] = m_members[i];
-            hole = i;
-        }
-    }
-    m_members[hole] = {nullptr, nullptr};
 }
 
 Vexlet::GroupLink* VexletGroup::NewLink() {
@@ -124,21 +150,21 @@ Vexlet::GroupLink* VexletGroup::NewLink() {
         for (size_t i = 0; i < kChunk; ++i) FreeLink(&links[i]);
     }
     Vexlet::GroupLink* link = m_freeLinks;
-    m_freeLinks = link->next;
+    m_freeLinks = link->nextFree;
     return link;
 }
 
 void VexletGroup::FreeLink(Vexlet::GroupLink* link) {
-    link->next = m_freeLinks;
+    link->nextFree = m_freeLinks;
     m_freeLinks = link;
 }
 
 void VexletGroup::Add(Vexlet* sprite) {
-    if (!sprite || Find(sprite) || !Reserve(static_cast<size_t>(Size()) + 1)) return;
+    if (!sprite || (sprite->m_Groups && sprite->m_Groups->Find(this)) || !RoomInSet(sprite)) return;
     Vexlet::GroupLink* link = NewLink();
     if (!link) return;
-    *link = {this, nullptr, sprite->m_Groups, m_slots.size()};
     const size_t size = m_slots.size();
+    link->slot = size;
     try {
         m_slots.push_back({sprite, link});
         for (std::vector<int>& order : m_order) order.push_back(static_cast<int>(size));
@@ -156,32 +182,31 @@ void VexletGroup::Add(Vexlet* sprite) {
         FreeLink(link);
         return;
     }
-    size_t i = Home(sprite);
-    while (m_members[i].sprite) i = (i + 1) & (m_members.size() - 1);
-    m_members[i] = {sprite, link};
-    if (sprite->m_Groups) sprite->m_Groups->prev = link;
-    sprite->m_Groups = link;
+    sprite->m_Groups->Insert({this, link});
 }
 
 void VexletGroup::Remove(Vexlet* sprite) {
-    Member* m = sprite ? Find(sprite) : nullptr;
-    if (!m) return;
-    Unlink(&sprite->m_Groups, m->link);
-    Forget(m->link);
+    Vexlet::GroupSet* set = sprite ? sprite->m_Groups : nullptr;
+    Vexlet::GroupSet::Entry* e = set ? set->Find(this) : nullptr;
+    if (!e) return;
+    Vexlet::GroupLink* link = e->link;
+    set->Erase(e);
+    Forget(link);
 }
 
 void VexletGroup::LeaveAll(Vexlet* sprite) {
-    while (Vexlet::GroupLink* link = sprite->m_Groups) {
-        Unlink(&sprite->m_Groups, link);
-        link->group->Forget(link);
-    }
+    Vexlet::GroupSet* set = sprite->m_Groups;
+    if (!set) return;
+    sprite->m_Groups = nullptr;
+    for (size_t i = 0; i <= set->mask; ++i)
+        if (VexletGroup* g = set->entries()[i].group) g->Forget(set->entries()[i].link);
+    ::operator delete(set);
 }
 
 // The slot is emptied at once and the lists are closed up later, all together, so that each
 // sprite leaves in constant time however many go.
 void VexletGroup::Forget(Vexlet::GroupLink* link) {
     const size_t slot = link->slot;
-    Erase(Find(m_slots[slot].sprite));
     Count(slot, -1);
     m_slots[slot] = {nullptr, nullptr};
     ++m_empty;
@@ -236,11 +261,11 @@ void VexletGroup::CloseUp() const {
 void VexletGroup::Clear() {
     for (const Slot& s : m_slots)
         if (s.sprite) {
-            Unlink(&s.sprite->m_Groups, s.link);
+            Vexlet::GroupSet* set = s.sprite->m_Groups;
+            set->Erase(set->Find(this));
             FreeLink(s.link);
         }
     m_slots.clear();
-    std::fill(m_members.begin(), m_members.end(), Member{nullptr, nullptr});
     m_live.clear();
     m_treeValid = true;
     for (std::vector<int>& order : m_order) order.clear();
@@ -433,8 +458,7 @@ void VexletGroup::SweepBands(const B* first, const B* last, std::vector<B>& merg
             // Sized once for all the boxes, so that no band pair resizes it.
             if (merged.size() < static_cast<size_t>(last - first))
                 merged.resize(static_cast<size_t>(last - first));
-            B* out = std::merge(band, next, next, after, merged.data(),
-                                [](const B& a, const B& b) { return a.left < b.left; });
+            B* out = MergeByLeft(band, next, next, after, merged.data());
             const int upper = band->band;
             Sweep(merged.data(), out, [&](const B& a, const B& b) {
                 if ((a.band == upper) != (b.band == upper)) report(a, b);

@@ -22,8 +22,8 @@ public:
     VexletGroup(const VexletGroup&) = delete;
     VexletGroup& operator=(const VexletGroup&) = delete;
 
-    // Add and Remove take constant time (on average: the members are hashed), however many groups
-    // a sprite is in.
+    // Add and Remove take constant time (on average: each sprite hashes its groups), however many
+    // groups a sprite is in.
     void Add(Vexlet* sprite);     // nothing for null or a sprite already in the group
     void Remove(Vexlet* sprite);  // nothing for a sprite not in the group
     void Clear();
@@ -74,8 +74,7 @@ private:
     };
 
     static void LeaveAll(Vexlet* sprite);  // for the sprite's destructor
-    static void Unlink(Vexlet::GroupLink** list, Vexlet::GroupLink* link);
-    void Forget(Vexlet::GroupLink* link);  // the link is out of the sprite's list already
+    void Forget(Vexlet::GroupLink* link);  // the link is out of the sprite's set already
     void CloseUp() const;
     void Count(size_t slot, int change) const;  // the live slots' tree, for At()
     bool Corner(long long* x0, long long* y0) const;
@@ -101,22 +100,12 @@ private:
     static void MatchTall(const B* first, const BandStart* starts, const BandStart* end,
                           const B& tall, const Bands& bands, Report report);
 
-    // Closing up the empty slots changes no answer, so it may happen in a const call.
-    // The members, by sprite, in a table of open addressing (a power of two, at most half full):
-    // one probe finds a sprite's link, and nothing is allocated per member.
-    struct Member {
-        const Vexlet* sprite;
-        Vexlet::GroupLink* link;
-    };
-    size_t Home(const Vexlet* sprite) const;
-    Member* Find(const Vexlet* sprite);
-    bool Reserve(size_t members);
-    void Erase(Member* m);
+    static bool RoomInSet(Vexlet* sprite);
     Vexlet::GroupLink* NewLink();
     void FreeLink(Vexlet::GroupLink* link);
 
+    // Closing up the empty slots changes no answer, so it may happen in a const call.
     mutable std::vector<Slot> m_slots;  // in the order of Add
-    std::vector<Member> m_members;
     // Links come from chunks that the group owns, through a free list.
     std::vector<std::unique_ptr<Vexlet::GroupLink[]>> m_chunks;
     Vexlet::GroupLink* m_freeLinks = nullptr;
