@@ -113,6 +113,23 @@ B* MergeByLeft(const B* a, const B* aEnd, const B* b, const B* bEnd, B* out) {
     return std::copy(b, bEnd, std::copy(a, aEnd, out));
 }
 
+// Both groups' boxes, each list in sweep order, merged into one in sweep order (this group's box
+// first on a tie) and marked with their side; as MergeByLeft, without a branch on which is next.
+template <typename B>
+void MergeSides(const std::vector<B>& mine, const std::vector<B>& theirs, B* out) {
+    const B *m = mine.data(), *mEnd = m + mine.size();
+    const B *t = theirs.data(), *tEnd = t + theirs.size();
+    while (m != mEnd && t != tEnd) {
+        const bool fromT = (t->band < m->band) | ((t->band == m->band) & (t->left < m->left));
+        *out = *(fromT ? t : m);
+        (out++)->side = -static_cast<int>(fromT);
+        t += fromT;
+        m += !fromT;
+    }
+    for (; m != mEnd; ++out) *out = *m++, out->side = 0;
+    for (; t != tEnd; ++out) *out = *t++, out->side = -1;
+}
+
 }  // namespace
 
 VexletGroup::VexletGroup() = default;
@@ -444,14 +461,14 @@ void VexletGroup::Sweep(const B* first, const B* last, Report report) {
             if (!Apart(*a, *b)) report(*a, *b);
 }
 
-// The pairs of boxes sorted by band and left edge: within each band, and between each band and
-// the next, merged by left edge and marked with their band.
+// The pairs of boxes sorted by band and left edge: each band merged by left edge with the next
+// one, when that is its neighbour, and swept once for the pairs that have a box in the upper band
+// (those of the lower band come with the band after it); a band without a neighbour below alone.
 template <typename B, typename Report>
 void VexletGroup::SweepBands(const B* first, const B* last, std::vector<B>& merged, Report report) {
     for (const B* band = first; band != last;) {
         const B* next = band;
         while (next != last && next->band == band->band) ++next;
-        Sweep(band, next, report);
         if (next != last && next->band == band->band + 1) {
             const B* after = next;
             while (after != last && after->band == next->band) ++after;
@@ -461,8 +478,10 @@ void VexletGroup::SweepBands(const B* first, const B* last, std::vector<B>& merg
             B* out = MergeByLeft(band, next, next, after, merged.data());
             const int upper = band->band;
             Sweep(merged.data(), out, [&](const B& a, const B& b) {
-                if ((a.band == upper) != (b.band == upper)) report(a, b);
+                if (a.band == upper || b.band == upper) report(a, b);
             });
+        } else {
+            Sweep(band, next, report);
         }
         band = next;
     }
@@ -572,13 +591,7 @@ int VexletGroup::Hits(VexletGroup& other, std::vector<std::pair<Vexlet*, Vexlet*
         Sort(mine.rects, mine.boxes, m_order[kPaired]);
         if (&other != this) other.Sort(theirs.rects, theirs.boxes, other.m_order[kPaired]);
         merged.resize(mine.boxes.size() + theirs.boxes.size());
-        auto m = mine.boxes.cbegin(), t = theirs.boxes.cbegin();
-        for (auto& out : merged) {
-            const bool takeMine =
-                t == theirs.boxes.cend() || (m != mine.boxes.cend() && !Before(*t, *m));
-            out = takeMine ? *m++ : *t++;
-            out.side = takeMine ? 0 : -1;
-        }
+        MergeSides(mine.boxes, theirs.boxes, merged.data());
         Match(merged, bands, scratch, report);
     };
     try {
