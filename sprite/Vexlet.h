@@ -194,13 +194,21 @@ private:
     struct SheetMasks;
     struct GroupLink;
     struct GroupSet;
+    // A group this sprite is in, and the sprite's link there.
+    struct GroupEntry {
+        VexletGroup* group;
+        GroupLink* link;
+    };
     void Hold(SDL_Surface* sheet, SheetMasks* masks);
     const SheetMasks* CurrentMasks() const;
     void RekeyMask();
 
     SDL_Surface* m_Held = nullptr;  // the sheet whose reference this sprite holds, or null
     SheetMasks* m_Masks = nullptr;  // the mask of m_Held, shared with its other holders
-    GroupSet* m_Groups = nullptr;   // the groups this sprite is in, which it leaves when destroyed
+    // The groups this sprite is in, which it leaves when destroyed: one in the sprite itself, as a
+    // sprite is in one group most often, and the others in a table it allocates.
+    GroupEntry m_Group{nullptr, nullptr};
+    GroupSet* m_Groups = nullptr;
 };
 
 #endif

@@ -16,15 +16,12 @@ struct Vexlet::GroupLink {
     GroupLink* nextFree;
 };
 
-// The groups a sprite is in, each with its link there, in a table of open addressing kept by the
-// sprite itself (a power of two of entries, at most three quarters full): a sprite joins and
-// leaves a group by one probe of its own memory, however many groups it is in or sprites they
-// hold. Allocated at the sprite's first Add, freed when it is destroyed.
+// The groups a sprite is in beyond the one it holds itself, each with its link there, in a table
+// of open addressing kept by the sprite (a power of two of entries, at most three quarters full):
+// a sprite joins and leaves a group by one probe of its own memory, however many groups it is in
+// or sprites they hold. Allocated when the sprite first needs it, freed when it is destroyed.
 struct Vexlet::GroupSet {
-    struct Entry {
-        VexletGroup* group;  // null: empty
-        GroupLink* link;
-    };
+    using Entry = GroupEntry;  // group null: empty
     size_t count;
     size_t mask;  // entries - 1
 
@@ -136,8 +133,14 @@ VexletGroup::VexletGroup() = default;
 
 VexletGroup::~VexletGroup() { Clear(); }
 
-// Room in the sprite's set for one more group; false when memory runs out, the set as it was.
-bool VexletGroup::RoomInSet(Vexlet* sprite) {
+Vexlet::GroupEntry* VexletGroup::EntryIn(Vexlet* sprite, const VexletGroup* group) {
+    if (sprite->m_Group.group == group) return &sprite->m_Group;
+    return sprite->m_Groups ? sprite->m_Groups->Find(group) : nullptr;
+}
+
+// Room in the sprite for one more group; false when memory runs out, the sprite as it was.
+bool VexletGroup::RoomIn(Vexlet* sprite) {
+    if (!sprite->m_Group.group) return true;
     Vexlet::GroupSet* set = sprite->m_Groups;
     const size_t size = set ? set->mask + 1 : 0;
     if (set && 4 * (set->count + 1) <= 3 * size) return true;
@@ -150,6 +153,20 @@ bool VexletGroup::RoomInSet(Vexlet* sprite) {
     }
     sprite->m_Groups = grown;
     return true;
+}
+
+void VexletGroup::Enter(Vexlet* sprite, Vexlet::GroupEntry e) {
+    if (!sprite->m_Group.group)
+        sprite->m_Group = e;
+    else
+        sprite->m_Groups->Insert(e);
+}
+
+void VexletGroup::Leave(Vexlet* sprite, Vexlet::GroupEntry* e) {
+    if (e == &sprite->m_Group)
+        *e = {nullptr, nullptr};
+    else
+        sprite->m_Groups->Erase(e);
 }
 
 Vexlet::GroupLink* VexletGroup::NewLink() {
@@ -177,14 +194,13 @@ void VexletGroup::FreeLink(Vexlet::GroupLink* link) {
 }
 
 void VexletGroup::Add(Vexlet* sprite) {
-    if (!sprite || (sprite->m_Groups && sprite->m_Groups->Find(this)) || !RoomInSet(sprite)) return;
+    if (!sprite || EntryIn(sprite, this) || !RoomIn(sprite)) return;
     Vexlet::GroupLink* link = NewLink();
     if (!link) return;
     const size_t size = m_slots.size();
     link->slot = size;
     try {
         m_slots.push_back({sprite, link});
-        for (std::vector<int>& order : m_order) order.push_back(static_cast<int>(size));
         if (m_treeValid) {
             // The tree grows by one: its new node counts itself and the nodes it covers.
             const size_t i = size + 1, low = i & (~i + 1);
@@ -194,24 +210,27 @@ void VexletGroup::Add(Vexlet* sprite) {
         }
     } catch (...) {  // out of memory: the group stays as it was
         m_slots.resize(size);
-        for (std::vector<int>& order : m_order) order.resize(size);
         if (m_treeValid) m_live.resize(size);
         FreeLink(link);
         return;
     }
-    sprite->m_Groups->Insert({this, link});
+    Enter(sprite, {this, link});
 }
 
 void VexletGroup::Remove(Vexlet* sprite) {
-    Vexlet::GroupSet* set = sprite ? sprite->m_Groups : nullptr;
-    Vexlet::GroupSet::Entry* e = set ? set->Find(this) : nullptr;
+    Vexlet::GroupEntry* e = sprite ? EntryIn(sprite, this) : nullptr;
     if (!e) return;
     Vexlet::GroupLink* link = e->link;
-    set->Erase(e);
+    Leave(sprite, e);
     Forget(link);
 }
 
 void VexletGroup::LeaveAll(Vexlet* sprite) {
+    if (VexletGroup* g = sprite->m_Group.group) {
+        Vexlet::GroupLink* link = sprite->m_Group.link;
+        sprite->m_Group = {nullptr, nullptr};
+        g->Forget(link);
+    }
     Vexlet::GroupSet* set = sprite->m_Groups;
     if (!set) return;
     sprite->m_Groups = nullptr;
@@ -243,14 +262,20 @@ void VexletGroup::Count(size_t slot, int change) const {
     for (size_t i = slot + 1; i <= m_live.size(); i += i & (~i + 1)) m_live[i - 1] += change;
 }
 
-// The tree of the live slots, built in linear time; kept up to date from then on.
-void VexletGroup::BuildTree() const {
+// The tree of the live slots, built in linear time; kept up to date from then on. False when
+// memory runs out.
+bool VexletGroup::BuildTree() const {
     const size_t n = m_slots.size();
-    m_live.resize(n);
+    try {
+        m_live.resize(n);
+    } catch (...) {
+        return false;
+    }
     for (size_t i = 1; i <= n; ++i) m_live[i - 1] = m_slots[i - 1].sprite ? 1 : 0;
     for (size_t i = 1; i <= n; ++i)
         if (const size_t up = i + (i & (~i + 1)); up <= n) m_live[up - 1] += m_live[i - 1];
     m_treeValid = true;
+    return true;
 }
 
 // Drops the empty slots, keeping the order of Add and the last sorted orders of the others. Needs
@@ -278,13 +303,12 @@ void VexletGroup::CloseUp() const {
 void VexletGroup::Clear() {
     for (const Slot& s : m_slots)
         if (s.sprite) {
-            Vexlet::GroupSet* set = s.sprite->m_Groups;
-            set->Erase(set->Find(this));
+            Leave(s.sprite, EntryIn(s.sprite, this));
             FreeLink(s.link);
         }
     m_slots.clear();
     m_live.clear();
-    m_treeValid = true;
+    m_treeValid = false;
     for (std::vector<int>& order : m_order) order.clear();
     m_empty = 0;
     m_cursor.valid = false;
@@ -306,21 +330,50 @@ bool VexletGroup::Walk(int direction, size_t* slot) const {
     return false;
 }
 
+// A walk through At() goes on in its direction: the sprites a few slots on, and their links, are
+// fetched into the cache ahead of it, so that a loop that removes as it goes seldom waits for
+// memory.
+void VexletGroup::Ahead(size_t slot, int direction) const {
+#if defined(__GNUC__)
+    constexpr size_t kAhead = 8;
+    const size_t s = direction < 0 ? slot - kAhead : slot + kAhead;
+    if (s >= m_slots.size()) return;  // also below 0, wrapped
+    if (const Slot& ahead = m_slots[s]; ahead.sprite) {
+        __builtin_prefetch(&ahead.sprite->m_Group);
+        __builtin_prefetch(ahead.link);
+    }
+#else
+    static_cast<void>(slot);
+    static_cast<void>(direction);
+#endif
+}
+
 Vexlet* VexletGroup::At(int i) const {
     if (i < 0 || i >= Size()) return nullptr;
-    if (m_empty == 0) return m_slots[static_cast<size_t>(i)].sprite;
-    // Near the last answer, walk there; elsewhere, down the tree.
     const size_t want = static_cast<size_t>(i);
-    if (m_cursor.valid &&
-        (want + 1 == m_cursor.rank || want == m_cursor.rank || want == m_cursor.rank + 1)) {
+    if (m_empty == 0) {
+        m_cursor = {want, want, true};  // where a removing walk goes on from
+        return m_slots[want].sprite;
+    }
+    // Within a few of the last answer, walk there; elsewhere, down the tree.
+    constexpr size_t kNear = 8;
+    if (m_cursor.valid && want + kNear >= m_cursor.rank && want <= m_cursor.rank + kNear) {
         Cursor c = m_cursor;
-        if (want == c.rank || Walk(want < c.rank ? -1 : +1, &c.slot)) {
-            m_cursor = {want, c.slot, true};
+        const int direction = want < c.rank ? -1 : +1;
+        while (c.rank != want && Walk(direction, &c.slot)) c.rank += direction;
+        if (c.rank == want) {
+            if (c.rank != m_cursor.rank) Ahead(c.slot, direction);
+            m_cursor = c;
             return m_slots[c.slot].sprite;
         }
     }
-    // The slot before which exactly i live slots stand, down the tree.
-    if (!m_treeValid) BuildTree();
+    // The slot before which exactly i live slots stand, down the tree; without memory for the
+    // tree, the slots close up, which needs none.
+    if (!m_treeValid && !BuildTree()) {
+        CloseUp();
+        m_cursor = {want, want, true};
+        return m_slots[want].sprite;
+    }
     size_t at = 0;
     int left = i;
     size_t step = 1;
@@ -435,6 +488,9 @@ template <typename B>
 void VexletGroup::Sort(const std::vector<B>& rects, std::vector<B>& boxes,
                        std::vector<int>& order) {
     const size_t n = rects.size();
+    // The sprites added since the last sort are the last slots (the slots have just closed up):
+    // they join the kept order at its end.
+    for (size_t k = order.size(); k < n; ++k) order.push_back(static_cast<int>(k));
     boxes.resize(n);
     for (size_t k = 0; k < n; ++k) boxes[k] = rects[static_cast<size_t>(order[k])];
     size_t budget = 4 * n + 64;

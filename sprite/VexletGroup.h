@@ -100,7 +100,11 @@ private:
     static void MatchTall(const B* first, const BandStart* starts, const BandStart* end,
                           const B& tall, const Bands& bands, Report report);
 
-    static bool RoomInSet(Vexlet* sprite);
+    // A sprite's record of its groups.
+    static Vexlet::GroupEntry* EntryIn(Vexlet* sprite, const VexletGroup* group);
+    static bool RoomIn(Vexlet* sprite);
+    static void Enter(Vexlet* sprite, Vexlet::GroupEntry e);
+    static void Leave(Vexlet* sprite, Vexlet::GroupEntry* e);
     Vexlet::GroupLink* NewLink();
     void FreeLink(Vexlet::GroupLink* link);
 
@@ -117,11 +121,13 @@ private:
         bool valid;
     };
     mutable Cursor m_cursor{0, 0, false};
-    // The tree is kept up to date only once a search has needed it: a walk through At() that
-    // removes as it goes never pays for it.
-    mutable bool m_treeValid = true;
+    // The tree is built only when a search needs it, and kept up to date from then on until the
+    // slots close up: adding sprites, or a walk through At() that removes as it goes, never pays
+    // for it.
+    mutable bool m_treeValid = false;
     bool Walk(int direction, size_t* slot) const;
-    void BuildTree() const;
+    void Ahead(size_t slot, int direction) const;
+    bool BuildTree() const;
     // The slots as last sorted, one order for each kind of call, so that a game that calls both
     // each frame re-sorts each from nearly sorted.
     enum { kOwn, kPaired };  // Hits(); Hits(other)

@@ -421,6 +421,25 @@ TEST(Group, EveryOrderOfDestructionIsSafe) {
     } while (std::next_permutation(order, order + 4));
 }
 
+// A jump of At() over gaps needs the tree of live slots; without memory for it the group closes
+// up its slots instead, and answers alike.
+TEST(Group, AtJumpsWithoutMemoryForItsTree) {
+    Vexlet s[40];
+    VexletGroup g;
+    std::vector<Vexlet*> kept;
+    for (int k = 0; k < 40; ++k) {
+        g.Add(&s[k]);
+        if (k % 3) kept.push_back(&s[k]);
+    }
+    for (int k = 0; k < 40; k += 3) g.Remove(&s[k]);
+    spy::state().failNewAt = 1;
+    Vexlet* at = g.At(20);
+    spy::Reset();
+    EXPECT_EQ(at, kept[20]);
+    ASSERT_EQ(g.Size(), static_cast<int>(kept.size()));
+    for (int i = 0; i < g.Size(); ++i) EXPECT_EQ(g.At(i), kept[static_cast<size_t>(i)]);
+}
+
 TEST(Group, AFailedAddAddsNothing) {
     Vexlet s;
     VexletGroup g;

@@ -76,11 +76,13 @@ bool Balanced() {
 }  // namespace spy
 
 // The whole family of operator new and delete over malloc and free, so that allocations stay
-// matched under the sanitizers and valgrind; only the nothrow forms can be told to fail.
+// matched under the sanitizers and valgrind; either form can be told to fail.
 namespace {
 
 void* Allocate(std::size_t n) {
-    ++spy::state().news;
+    spy::State& st = spy::state();
+    ++st.news;
+    if (st.failNewAt > 0 && --st.failNewAt == 0) throw std::bad_alloc();
     void* p = std::malloc(n ? n : 1);
     if (!p) throw std::bad_alloc();
     return p;
