@@ -39,20 +39,28 @@ int SavePicture(SDL_Surface*, const char* file) {
     // transparent); toBlob encodes it without blocking the page.
     const int offered = EM_ASM_INT(
         {
+            var name = UTF8ToString($0);
+            // Said on the page's status line too, as the car demo says nothing of its own.
+            var cannot = function() {
+                var status = document.getElementById('status');
+                if (status)
+                    status.textContent =
+                        'Problem: this browser cannot offer ' + name + ' as a download.';
+                return 0;
+            };
             var canvas = Module['canvas'];
             if (!canvas || typeof document == 'undefined') return 0;
             var copy = document.createElement('canvas');
             copy.width = canvas.width;
             copy.height = canvas.height;
             var ctx = copy.getContext('2d');
-            if (!ctx || !copy.toBlob) return 0;
+            if (!ctx || !copy.toBlob) return cannot();
             ctx.fillStyle = '#000';
             ctx.fillRect(0, 0, copy.width, copy.height);
             ctx.drawImage(canvas, 0, 0);
-            var name = UTF8ToString($0);
             copy.toBlob(
                 function(blob) {
-                    if (!blob) return;
+                    if (!blob) return cannot();
                     var link = document.createElement('a');
                     link.href = URL.createObjectURL(blob);
                     link.download = name;
