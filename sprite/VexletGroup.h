@@ -28,9 +28,12 @@ public:
     void Remove(Vexlet* sprite);  // nothing for a sprite not in the group
     void Clear();
     int Size() const;
-    // In the order of Add; null outside 0 .. Size() - 1. Constant time, or O(log Size()) while
-    // removed sprites leave gaps. Removing the sprite at i moves each later one down by one and
-    // leaves the earlier ones where they are, so a loop from Size() - 1 down may remove as it goes.
+    // In the order of Add; null outside 0 .. Size() - 1. Constant time without gaps, and within a
+    // few places of the last answer (as a loop through At() asks, removing as it goes or not);
+    // O(log Size()) for a jump while removed sprites leave gaps. Removing the sprite at i moves
+    // each later one down by one and leaves the earlier ones where they are, so a loop from
+    // Size() - 1 down may remove as it goes, and one from 0 up steps on only past the sprites it
+    // keeps; either costs O(Size()) in all.
     Vexlet* At(int i) const;
 
     // Draws every sprite, in the order of Add.
