@@ -189,6 +189,15 @@ async function checkDownload(page, file) {
   assert.deepEqual(seen, { size: [W, H], transparent: 0 });
 }
 
+// The picture after ms, saved as file among the screenshots, with no pixel of the key in it.
+async function pictureWithoutKey(page, file, ms) {
+  await sleep(ms);
+  const pic = await picture(page);
+  await (await page.$('canvas')).screenshot({ path: join(output, file) });
+  assert.deepEqual(keyPixels(pic).slice(0, 5), []);
+  return pic;
+}
+
 function checkPage(page) {
   assert.deepEqual(page.problems, []);
 }
@@ -200,23 +209,28 @@ async function checkCanvasSize(page) {
   }), [W, H]);
 }
 
-describe('the chase', () => {
-  let page;
-  before(async () => {
-    page = await open('chase');
-  });
-  after(() => page?.close());
+// An example's tests, on its page opened once: first that it loaded cleanly, then the others,
+// which find the page in ex.page.
+function example(name, title, tests) {
+  describe(title, () => {
+    const ex = {};
+    before(async () => {
+      ex.page = await open(name);
+    });
+    after(() => ex.page?.close());
 
-  test('loads with no error on a 640 x 480 canvas', async () => {
-    await checkCanvasSize(page);
-    checkPage(page);
-  });
+    test('loads with no error on a 640 x 480 canvas', async () => {
+      await checkCanvasSize(ex.page);
+      checkPage(ex.page);
+    });
 
+    tests(ex);
+  });
+}
+
+example('chase', 'the chase', (ex) => {
   test('shows no key colour, and shadows that darken the ground they lie on', async () => {
-    await sleep(500);
-    const pic = await picture(page);
-    await (await page.$('canvas')).screenshot({ path: join(output, 'chase.png') });
-    assert.deepEqual(keyPixels(pic).slice(0, 5), []);
+    const pic = await pictureWithoutKey(ex.page, 'chase.png', 500);
     // A shadow pixel is the ground blended with grey 20 at alpha 110, as SDL blends it.
     const ground = readBmp(join(dirname(site), 'wasm/demo/chase/Ground.bmp'));
     const shade = (g) => (g * (255 - 110) + 20 * 110) / 255;
@@ -236,11 +250,11 @@ describe('the chase', () => {
   // pixels, at 150 pixels a second and passes of at most 50 ms), and the centre of its blue
   // pixels is not quite that of its frame.
   test('a click on open ground brings the blue car there, where it stays', async () => {
-    const box = await (await page.$('canvas')).boundingBox();
+    const box = await (await ex.page.$('canvas')).boundingBox();
     const target = { x: 400, y: 300 };
-    await page.mouse.click(box.x + target.x, box.y + target.y);
+    await ex.page.mouse.click(box.x + target.x, box.y + target.y);
     const near = async () => {
-      const car = centreOf(await picture(page), blue, 30);
+      const car = centreOf(await picture(ex.page), blue, 30);
       return { ok: car.n > 50 && Math.hypot(car.x - target.x, car.y - target.y) < 10, car };
     };
     const arrived = await until('the blue car at the click', near, 5000);
@@ -249,44 +263,30 @@ describe('the chase', () => {
     assert.ok(later.ok, JSON.stringify(later));
     assert.ok(Math.hypot(later.car.x - arrived.car.x, later.car.y - arrived.car.y) < 1.5,
               `moved on from ${JSON.stringify(arrived.car)} to ${JSON.stringify(later.car)}`);
-    checkPage(page);
+    checkPage(ex.page);
   });
 
   test('driving into an obstacle counts a hit in the title', async () => {
-    assert.equal(await page.title(), 'Chase');
-    const box = await (await page.$('canvas')).boundingBox();
-    await page.mouse.click(box.x + 320, box.y + 152);  // the middle of the top obstacle
+    assert.equal(await ex.page.title(), 'Chase');
+    const box = await (await ex.page.$('canvas')).boundingBox();
+    await ex.page.mouse.click(box.x + 320, box.y + 152);  // the middle of the top obstacle
     await until('a hit in the title', async () => {
-      const title = await page.title();
+      const title = await ex.page.title();
       return { ok: /^Chase — hits: [1-9]\d*$/.test(title), title };
     }, 5000);
-    checkPage(page);
+    checkPage(ex.page);
   });
 
   test('D offers the picture as a download', async () => {
-    await checkDownload(page, 'Chase.png');
-    checkPage(page);
+    await checkDownload(ex.page, 'Chase.png');
+    checkPage(ex.page);
   });
 });
 
-describe('the car demo', () => {
-  let page;
-  before(async () => {
-    page = await open('car');
-  });
-  after(() => page?.close());
-
-  test('loads with no error on a 640 x 480 canvas', async () => {
-    await checkCanvasSize(page);
-    checkPage(page);
-  });
-
+example('car', 'the car demo', (ex) => {
   const red = [200, 30, 40];
   test('shows no key colour, and a grey shadow over the black screen', async () => {
-    await sleep(300);
-    const pic = await picture(page);
-    await (await page.$('canvas')).screenshot({ path: join(output, 'car.png') });
-    assert.deepEqual(keyPixels(pic).slice(0, 5), []);
+    const pic = await pictureWithoutKey(ex.page, 'car.png', 300);
     // Grey 200 at alpha 125 over black.
     const grey = (200 * 125) / 255;
     let shadows = 0;
@@ -296,20 +296,20 @@ describe('the car demo', () => {
   });
 
   test('an arrow key moves the car', async () => {
-    const before = centreOf(await picture(page), red, 20);
-    await page.keyboard.down('ArrowRight');
+    const before = centreOf(await picture(ex.page), red, 20);
+    await ex.page.keyboard.down('ArrowRight');
     await sleep(500);
-    await page.keyboard.up('ArrowRight');
+    await ex.page.keyboard.up('ArrowRight');
     await sleep(100);
-    const after = centreOf(await picture(page), red, 20);
+    const after = centreOf(await picture(ex.page), red, 20);
     // 200 pixels a second, held for about half of one.
     assert.ok(after.x - before.x > 50, `from ${before.x} to ${after.x}`);
     assert.ok(Math.abs(after.y - before.y) < 3, `from ${before.y} to ${after.y}`);
-    checkPage(page);
+    checkPage(ex.page);
   });
 
   test('D offers the picture as a download', async () => {
-    await checkDownload(page, 'Vexlet_Example2.png');
-    checkPage(page);
+    await checkDownload(ex.page, 'Vexlet_Example2.png');
+    checkPage(ex.page);
   });
 });
