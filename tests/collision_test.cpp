@@ -106,8 +106,8 @@ TEST_F(Collision, FarPositionsKeepTheirDistance) {
     }
 }
 
-// Per depth: one sprite with a single opaque pixel, the other with a single opaque pixel too;
-// they collide exactly when the two pixels fall on the same place.
+// A coordinate that is not a number is truncated to 0 on its axis, in either sprite and either
+// order: two 32 x 32 opaque frames then meet where a frame at 0 would meet the other one.
 TEST_F(Collision, PositionsThatAreNotNumbersCountAsZero) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
@@ -127,6 +127,8 @@ TEST_F(Collision, PositionsThatAreNotNumbersCountAsZero) {
     }
 }
 
+// Per depth: one sprite with a single opaque pixel, the other with a single opaque pixel too;
+// they collide exactly when the two pixels fall on the same place.
 TEST_F(Collision, SinglePixelsMeetAtEveryDepth) {
     const struct {
         int bpp;
