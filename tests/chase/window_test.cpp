@@ -286,20 +286,10 @@ TEST_F(ChaseWindow, TwentySecondsOfRandomClicks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // SDL here only loads and converts pictures.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    const std::string assets = VEXLET_CHASE_ASSETS;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !g_cars.Load(assets + "/Voiture2.bmp") ||
-        !g_player.Load(assets + "/Player.bmp") ||
-        !g_obstacles.Load(assets + "/Obstacles.bmp", chase::kObstacleSize, chase::kObstacleFrames))
-        return 1;
-    setenv("SDL_VIDEODRIVER", "x11", 1);  // the program's own window, in the X server
-    // As for the car demo: libX11's start-up strings are no leak of the program's.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    ::testing::AddGlobalTestEnvironment(new XServer);
-    const int rc = RUN_ALL_TESTS();
-    SDL_Quit();
-    return rc;
+    return testing_x::RunInX(argc, argv, [] {
+        const std::string assets = VEXLET_CHASE_ASSETS;
+        return g_cars.Load(assets + "/Voiture2.bmp") && g_player.Load(assets + "/Player.bmp") &&
+               g_obstacles.Load(assets + "/Obstacles.bmp", chase::kObstacleSize,
+                                chase::kObstacleFrames);
+    });
 }
