@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "layout.h"
+#include "sector.h"
 #include "x_session.h"
 
 namespace {
@@ -135,13 +136,6 @@ public:
 private:
     std::vector<Rgb> rgb_;
 };
-
-// The heading from one point to another: 0 to 7, clockwise from straight up.
-int Sector(double x0, double y0, double x1, double y1) {
-    double degrees = std::atan2(x1 - x0, y0 - y1) * 180.0 / std::acos(-1.0);
-    if (degrees < 0) degrees += 360.0;
-    return static_cast<int>(degrees / 45.0);
-}
 
 bool Overlap(const Frames::Frame& a, int ax, int ay, const Frames::Frame& b, int bx, int by) {
     for (int y = 0; y < a.size; ++y)
