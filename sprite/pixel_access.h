@@ -23,37 +23,35 @@ enum class LockPolicy {
 template <LockPolicy kPolicy>
 class SurfaceLocks {
 public:
-    explicit SurfaceLocks(SDL_Surface* first, SDL_Surface* second = nullptr)
-        : m_first(first), m_second(second == first ? nullptr : second) {
-        m_firstLocked = Lock(m_first);
-        if (m_ok) m_secondLocked = Lock(m_second);
-        if (!m_ok && m_firstLocked) {
-            SDL_UnlockSurface(m_first);
-            m_firstLocked = false;
+    explicit SurfaceLocks(SDL_Surface* first, SDL_Surface* second = nullptr) {
+        if (!Take(first, &m_first)) return;
+        if (second != first && !Take(second, &m_second)) {
+            if (m_first) SDL_UnlockSurface(m_first);
+            m_first = nullptr;
+            return;
         }
+        m_ok = true;
     }
     ~SurfaceLocks() {
-        if (m_firstLocked) SDL_UnlockSurface(m_first);
-        if (m_secondLocked) SDL_UnlockSurface(m_second);
+        if (m_first) SDL_UnlockSurface(m_first);
+        if (m_second) SDL_UnlockSurface(m_second);
     }
     SurfaceLocks(const SurfaceLocks&) = delete;
     SurfaceLocks& operator=(const SurfaceLocks&) = delete;
     bool ok() const { return m_ok; }
 
 private:
-    // Whether s is now locked by this guard; a failed lock clears m_ok.
-    bool Lock(SDL_Surface* s) {
-        if (!s || (kPolicy == LockPolicy::kWhereSdlMust && !SDL_MUSTLOCK(s))) return false;
-        if (SDL_LockSurface(s) == 0) return true;
-        m_ok = false;
-        return false;
+    // Locks s where the policy says, and keeps it in *held to unlock; false when the lock fails.
+    static bool Take(SDL_Surface* s, SDL_Surface** held) {
+        if (!s || (kPolicy == LockPolicy::kWhereSdlMust && !SDL_MUSTLOCK(s))) return true;
+        if (SDL_LockSurface(s) != 0) return false;
+        *held = s;
+        return true;
     }
 
-    SDL_Surface* m_first;
-    SDL_Surface* m_second;
-    bool m_firstLocked = false;
-    bool m_secondLocked = false;
-    bool m_ok = true;
+    SDL_Surface* m_first = nullptr;  // the surfaces this guard locked, in order, or null
+    SDL_Surface* m_second = nullptr;
+    bool m_ok = false;
 };
 
 // Direct access to a surface's pixels: locked only where SDL needs it.
