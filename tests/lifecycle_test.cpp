@@ -67,9 +67,11 @@ void Scramble(Vexlet& v) {
 // the shadow surface, the sizes and the shadow's alpha.
 void Zero(Vexlet& v) {
     v.m_PosX = v.m_PosY = v.m_PosZ = 0.0f;
-    v.Dest_X = v.Dest_Y = 0, v.m_VelR = v.m_VelX = v.m_VelY = 0.0f;
-    v.m_Frame = v.m_NbFrame = v.m_NbTotFrame = v.m_Delay = 0;
-    v.m_State = v.m_Type = 0, v.m_Angle = 0.0f, v.m_Shadowed = SDL_FALSE;
+    v.Dest_X = v.Dest_Y = 0;
+    v.m_VelR = v.m_VelX = v.m_VelY = 0.0f;
+    v.m_Frame = v.m_NbFrame = v.m_NbTotFrame = v.m_Delay = v.m_State = v.m_Type = 0;
+    v.m_Angle = 0.0f;
+    v.m_Shadowed = SDL_FALSE;
     v.m_ShadowOffsetX = v.m_ShadowOffsetY = 0;
     v.m_ShadowValue = v.m_AlphaValue = v.m_ColorKey = 0;
     v.m_Next = v.m_Prev = nullptr;
