@@ -28,13 +28,11 @@ using vexlet_contact::FrameCell;
 using vexlet_pixels::PixelAccess;
 using vexlet_pixels::ReadTopLeft;
 
-// Float to int by truncation toward zero. Values outside int's range saturate and NaN gives 0, so
-// a far-away or broken position stays far away instead of being undefined behaviour.
+// A position as Draw places it: truncated toward zero as the collision geometry truncates it (NaN
+// gives 0), then held to int's range, so that the world and shadow offsets add without overflow.
 int TruncToInt(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483648.0f) return INT32_MAX;
-    if (v <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int>(v);
+    return static_cast<int>(
+        std::clamp<int64_t>(vexlet_frame::TruncToInt64(v), INT32_MIN, INT32_MAX));
 }
 
 // These decimal values, not pi to full precision, decide the frames of the exact axis directions.
@@ -50,6 +48,18 @@ bool FitsSint16(long long v) { return v >= -32768 && v <= 32767; }
 template <typename Masks>
 const vexlet_overlap::Mask* MaskIn(const Masks* m) {
     return m ? &m->mask : nullptr;
+}
+
+// The values a sprite starts over from both when it is made (Init) and when it loads a sheet
+// (Create).
+void StartOver(Vexlet& s) {
+    s.m_PosX = s.m_PosY = s.m_PosZ = 0.0f;
+    s.m_VelX = s.m_VelY = 0.0f;
+    s.m_Angle = 0.0f;
+    s.m_Frame = s.m_NbFrame = s.m_NbTotFrame = 0;
+    s.m_Delay = s.m_State = s.m_Type = 0;
+    s.m_ShadowValue = s.m_AlphaValue = 0;
+    s.m_Next = s.m_Prev = nullptr;
 }
 
 }  // namespace
@@ -75,17 +85,13 @@ Vexlet::~Vexlet() {
 }
 
 void Vexlet::Init() {
-    m_PosX = m_PosY = m_PosZ = 0.0f;
-    m_VelR = m_VelX = m_VelY = 0.0f;
-    m_Angle = 0.0f;
+    StartOver(*this);
+    m_VelR = 0.0f;
     Dest_X = Dest_Y = 0;
-    m_Frame = m_NbFrame = m_NbTotFrame = 0;
-    m_Delay = m_State = m_Type = 0;
     m_ShadowOffsetX = m_ShadowOffsetY = 0;
-    m_ShadowValue = m_ColorKey = m_AlphaValue = 0;
+    m_ColorKey = 0;
     m_Shadowed = SDL_FALSE;
     m_TileCreated = SDL_FALSE;
-    m_Next = m_Prev = nullptr;
 }
 
 // Lets go of the sheet held so far, and of its masks, and holds sheet and masks instead, whose
@@ -151,14 +157,8 @@ SDL_bool Vexlet::Create(const char* Filename, int w, int h, int num) {
     m_PixelWidth = sheet->w;
     m_PixelHeight = sheet->h;
 
-    m_PosX = m_PosY = m_PosZ = 0.0f;
-    m_VelX = m_VelY = 0.0f;
-    m_Frame = m_NbFrame = 0;
+    StartOver(*this);
     m_NbTotFrame = num;
-    m_Delay = m_State = m_Type = 0;
-    m_Angle = 0.0f;
-    m_Next = m_Prev = nullptr;
-    m_ShadowValue = m_AlphaValue = 0;
     m_TileCreated = SDL_TRUE;
     return SDL_TRUE;
 }

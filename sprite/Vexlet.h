@@ -79,9 +79,11 @@ public:
     // assigns to m_Surface stays the caller's: the sprite never frees it.
 
     // Loads a BMP and converts it to the display's format. SDL_FALSE, and nothing changes, when
-    // the file cannot be read as an image or no video mode is set. Resets the position, velocity
-    // and animation values and drops the shadow of the earlier sheet (key and shadow the new sheet
-    // again, as for the first); keeps the objective and the shadow's offset and alpha.
+    // Filename is null, the file cannot be read as an image or no video mode is set. Resets the
+    // position, m_VelX and m_VelY, the frame and animation values (m_NbTotFrame becomes num),
+    // state, type, angle, links, m_ShadowValue and m_AlphaValue, and drops the shadow of the
+    // earlier sheet. Keeps the objective, m_VelR, m_ColorKey, the shadow's offset and alpha, and
+    // the groups. The new sheet is neither keyed nor masked: key, mask and shadow it again.
     SDL_bool Create(const char* Filename, int w, int h, int num);
     // Shares pTile's sheet and frame size. SDL_FALSE, and nothing changes, when pTile is null or
     // has no sheet.

@@ -12,6 +12,7 @@
 #include "Vexlet.h"
 #include "frame_rect.h"
 #include "overlap.h"
+#include "pixel_access.h"
 #include "platform.h"
 
 namespace vexlet_contact {
@@ -89,31 +90,9 @@ FindContact(const Vexlet* a, const Vexlet* b, Contact* c) {
     return x.length > 0 && y.length > 0;
 }
 
-// Locks the first sheet, then the second one unless it is the same; unlocks in that order.
-class SheetLocks {
-public:
-    SheetLocks(SDL_Surface* left, SDL_Surface* right) : m_left(left), m_right(right) {
-        if (SDL_LockSurface(m_left) != 0) return;
-        if (m_right != m_left && SDL_LockSurface(m_right) != 0) {
-            SDL_UnlockSurface(m_left);
-            return;
-        }
-        m_locked = true;
-    }
-    ~SheetLocks() {
-        if (!m_locked) return;
-        SDL_UnlockSurface(m_left);
-        if (m_right != m_left) SDL_UnlockSurface(m_right);
-    }
-    SheetLocks(const SheetLocks&) = delete;
-    SheetLocks& operator=(const SheetLocks&) = delete;
-    bool ok() const { return m_locked; }
-
-private:
-    SDL_Surface* m_left;
-    SDL_Surface* m_right;
-    bool m_locked = false;
-};
+// The pixel scan locks both sheets whether or not SDL asks for it: the first, then the second
+// unless it is the same sheet.
+using SheetLocks = vexlet_pixels::SurfaceLocks<vexlet_pixels::LockPolicy::kAlways>;
 
 // Asks a question of the contact: of the two masks when both sheets have a current one, without a
 // lock; otherwise of the pixels, with both sheets locked (a failed lock answers no).

@@ -1,5 +1,5 @@
-// Direct access to a surface's pixels: the lock SDL asks for, taken only where it does, and the
-// value of the first pixel.
+// Direct access to surfaces' pixels: the locks it needs (where SDL asks for them, or always), and
+// the value of the first pixel.
 #ifndef VEXLET_PIXEL_ACCESS_H
 #define VEXLET_PIXEL_ACCESS_H
 
@@ -11,29 +11,51 @@
 
 namespace vexlet_pixels {
 
-// Locks a surface only where SDL needs it for direct pixel access.
-class PixelAccess {
-public:
-    explicit PixelAccess(SDL_Surface* s) : m_s(s), m_locked(SDL_MUSTLOCK(s) != 0) {
-        if (m_locked && SDL_LockSurface(s) != 0) {
-            m_locked = false;
-            m_failed = true;
-        }
-    }
-    ~PixelAccess() {
-        if (m_locked) SDL_UnlockSurface(m_s);
-    }
-    PixelAccess(const PixelAccess&) = delete;
-    PixelAccess& operator=(const PixelAccess&) = delete;
-    bool ok() const { return !m_failed; }
-
-private:
-    SDL_Surface* m_s;
-    bool m_locked;
-    bool m_failed = false;
+// Which surfaces a lock guard locks.
+enum class LockPolicy {
+    kWhereSdlMust,  // only where SDL_MUSTLOCK says direct access needs it
+    kAlways,        // every one, as the pixel-exact collision test does around its reads
 };
 
-// Writes key where the sheet holds key and shade everywhere else, row by row through each
+// Locks the first surface, then the second unless it is null or the first, under the policy, and
+// unlocks what it locked in the same order when it goes. When a lock fails nothing stays locked
+// and ok() is false.
+template <LockPolicy kPolicy>
+class SurfaceLocks {
+public:
+    explicit SurfaceLocks(SDL_Surface* first, SDL_Surface* second = nullptr) {
+        if (!Take(first, &m_first)) return;
+        if (second != first && !Take(second, &m_second)) {
+            if (m_first) SDL_UnlockSurface(m_first);
+            m_first = nullptr;
+            return;
+        }
+        m_ok = true;
+    }
+    ~SurfaceLocks() {
+        if (m_first) SDL_UnlockSurface(m_first);
+        if (m_second) SDL_UnlockSurface(m_second);
+    }
+    SurfaceLocks(const SurfaceLocks&) = delete;
+    SurfaceLocks& operator=(const SurfaceLocks&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    // Locks s where the policy says, and keeps it in *held to unlock; false when the lock fails.
+    static bool Take(SDL_Surface* s, SDL_Surface** held) {
+        if (!s || (kPolicy == LockPolicy::kWhereSdlMust && !SDL_MUSTLOCK(s))) return true;
+        if (SDL_LockSurface(s) != 0) return false;
+        *held = s;
+        return true;
+    }
+
+    SDL_Surface* m_first = nullptr;  // the surfaces this guard locked, in order, or null
+    SDL_Surface* m_second = nullptr;
+    bool m_ok = false;
+};
+
+// Direct access to a surface's pixels: locked only where SDL needs it.
+using PixelAccess = SurfaceLocks<LockPolicy::kWhereSdlMust>;
 
 // The value of the surface's top-left pixel, read as the collision test reads pixels; false at a
 // depth the class does not know.

@@ -3,25 +3,17 @@
 
 #include <limits>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "Vexlet.h"
 #include "brute_force.h"
+#include "random_sprites.h"
 #include "sdl_spy.h"
 #include "surfaces.h"
 
 using namespace testing_sdl;
 
 namespace {
-
-// A sheet of the given depth filled with its key, with the key installed in its format.
-SDL_Surface* KeyedSheet(int w, int h, int bpp, Uint32 key) {
-    SDL_Surface* s = MakeSurface(w, h, bpp);
-    Fill(s, key);
-    s->format->colorkey = key;
-    return s;
-}
 
 class Collision : public spy::Test {};
 
@@ -106,8 +98,8 @@ TEST_F(Collision, FarPositionsKeepTheirDistance) {
     }
 }
 
-// Per depth: one sprite with a single opaque pixel, the other with a single opaque pixel too;
-// they collide exactly when the two pixels fall on the same place.
+// A coordinate that is not a number is truncated to 0 on its axis, in either sprite and either
+// order: two 32 x 32 opaque frames then meet where a frame at 0 would meet the other one.
 TEST_F(Collision, PositionsThatAreNotNumbersCountAsZero) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
@@ -127,6 +119,8 @@ TEST_F(Collision, PositionsThatAreNotNumbersCountAsZero) {
     }
 }
 
+// Per depth: one sprite with a single opaque pixel, the other with a single opaque pixel too;
+// they collide exactly when the two pixels fall on the same place.
 TEST_F(Collision, SinglePixelsMeetAtEveryDepth) {
     const struct {
         int bpp;
@@ -289,15 +283,15 @@ TEST_F(Collision, UnsupportedDepthIsNoHit) {
 // Wide frames nearly on top of each other, with few opaque pixels, so that long rows are scanned
 // whole by the vector and word loops and their tails, at every depth.
 TEST_F(Collision, WideOverlapsAgreeWithABruteForceCheck) {
-    std::mt19937 rng(8);
-    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    RandomSprites random(8);
+    auto uniform = [&](int lo, int hi) { return random.Uniform(lo, hi); };
     const int depths[] = {8, 15, 16, 24, 32};
     int hits = 0;
     for (int round = 0; round < 300; ++round) {
         const int bpp = depths[round % 5];
         const int w = uniform(64, 300), h = uniform(1, 6);
         auto make = [&] {
-            const Uint32 key = 0x12345678u & (bpp == 32 ? ~0u : (1u << (bpp == 15 ? 16 : bpp)) - 1);
+            const Uint32 key = 0x12345678u & ValueMask(bpp);
             SDL_Surface* s = KeyedSheet(w + uniform(0, 3), h, bpp, key);
             for (int i = uniform(0, 30); i > 0; --i)
                 PutPixel(s, uniform(0, w - 1), uniform(0, h - 1), key ^ 1);
@@ -315,49 +309,29 @@ TEST_F(Collision, WideOverlapsAgreeWithABruteForceCheck) {
 }
 
 TEST_F(Collision, AgreesWithABruteForceCheck) {
-    std::mt19937 rng(20261222);
-    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    RandomSprites make(20261222, {0, 3, true});
     const int depths[] = {8, 15, 16, 24, 32};
     int hits = 0;
     const int kRounds = 3000;
     for (int round = 0; round < kRounds; ++round) {
-        const int bpp = depths[uniform(0, 4)];
-        const Uint32 valueMask = bpp == 32 ? 0xffffffffu : (1u << (bpp == 15 ? 16 : bpp)) - 1;
-        auto makeSprite = [&]() {
-            const int w = uniform(1, 40), h = uniform(1, 24);
-            const int perRow = uniform(1, 3), rows = uniform(1, 3);
-            const Uint32 key = static_cast<Uint32>(rng()) & valueMask;
-            SDL_Surface* s = KeyedSheet(w * perRow + uniform(0, 5), h * rows, bpp, key);
-            // Key and other values in a random proportion; half of the others differ from the
-            // key in a single bit, so that every byte of a pixel must be compared.
-            const int density = uniform(0, 100);
-            const int bits = bpp == 15 ? 16 : bpp;
-            for (int y = 0; y < s->h; ++y)
-                for (int x = 0; x < s->w; ++x) {
-                    if (uniform(0, 99) >= density / 2) continue;
-                    const Uint32 v = uniform(0, 1) ? static_cast<Uint32>(rng())
-                                                   : key ^ (1u << uniform(0, bits - 1));
-                    PutPixel(s, x, y, v);
-                }
-            if (bpp == 24 && uniform(0, 9) == 0) s->format->colorkey |= 0x01000000;  // matches none
-            if (bpp == 16 && uniform(0, 9) == 0) s->format->colorkey |= 0xabcd0000;
-            auto* v = new SheetSprite(s, w, h);
-            v->m_Frame = uniform(0, perRow * rows - 1);
-            v->SetPos(uniform(-200, 400) / 10.0f, uniform(-200, 300) / 10.0f);
+        const int bpp = depths[make.Uniform(0, 4)];
+        auto makeSprite = [&] {
+            SheetSprite* v = make.Sprite(bpp);
+            v->SetPos(make.Uniform(-200, 400) / 10.0f, make.Uniform(-200, 300) / 10.0f);
             return v;
         };
         SheetSprite* a = makeSprite();
         Vexlet* b;
         SheetSprite* owner = nullptr;
-        if (uniform(0, 4) == 0) {
+        if (make.Uniform(0, 4) == 0) {
             b = new Vexlet(a);  // sharing a's sheet
-            b->m_Frame = uniform(0, 100) % (a->m_PixelWidth / a->m_BlockWidth *
-                                            (a->m_PixelHeight / a->m_BlockHeight));
-            b->SetPos(uniform(-200, 400) / 10.0f, uniform(-200, 300) / 10.0f);
+            b->m_Frame = make.Uniform(0, 100) % (a->m_PixelWidth / a->m_BlockWidth *
+                                                 (a->m_PixelHeight / a->m_BlockHeight));
+            b->SetPos(make.Uniform(-200, 400) / 10.0f, make.Uniform(-200, 300) / 10.0f);
         } else {
             b = owner = makeSprite();
         }
-        if (uniform(0, 9) == 0) b->m_PosX = a->m_PosX;  // equal positions
+        if (make.Uniform(0, 9) == 0) b->m_PosX = a->m_PosX;  // equal positions
         const bool expected = BruteForce(*a, *b);
         hits += expected;
         ASSERT_EQ(a->SpriteHitPixel(b), expected ? SDL_TRUE : SDL_FALSE) << "round " << round;

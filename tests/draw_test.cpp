@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "Vexlet.h"
 #include "sdl_spy.h"
@@ -208,11 +209,38 @@ TEST(Draw, FramesOutsideTheSheetDrawNothing) {
     EXPECT_EQ(GetPixel(t.s, 0, 0), Coord(16, 16));
 }
 
+// The bytes of a surface's pixels, to see that nothing wrote them.
+std::vector<Uint8> Bytes(const SDL_Surface* s) {
+    const Uint8* p = static_cast<const Uint8*>(s->pixels);
+    return std::vector<Uint8>(p, p + s->pitch * s->h);
+}
+
+// Without a target there is nothing to blit onto or paint: no blit, with or without a mask, and
+// neither the sheet nor the shadow written.
 TEST(Draw, NoTargetDrawsNothing) {
-    SheetSprite v(CoordinateSheet(16, 16), 16, 16);
-    ASSERT_EQ(v.InitShadow(1, 1, 100, 200), SDL_TRUE);
-    v.Draw(nullptr, 0, 0);  // must return, on either SDL 1.2
-    SUCCEED();
+    for (bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "with a mask" : "without a mask");
+        SheetSprite v(CoordinateSheet(16, 16), 16, 16);
+        v.SetColorKey();
+        ASSERT_EQ(v.InitShadow(1, 1, 100, 200), SDL_TRUE);
+        if (masked) {
+            ASSERT_EQ(v.BuildMask(), SDL_TRUE);
+        }
+        const std::vector<Uint8> sheet = Bytes(v.m_Surface), shadow = Bytes(v.m_Shadow);
+        spy::Reset();
+        v.Draw(nullptr, 0, 0);
+        EXPECT_EQ(spy::state().blits, 0);
+        EXPECT_EQ(spy::state().locks, 0);
+        EXPECT_EQ(Bytes(v.m_Surface), sheet);
+        EXPECT_EQ(Bytes(v.m_Shadow), shadow);
+        // With a target the same sprite does draw, through SDL's blits when it has no mask.
+        Target t;
+        v.Draw(t.s, 0, 0);
+        EXPECT_FALSE(t.Untouched());
+        if (!masked) {
+            EXPECT_EQ(spy::state().blits, 2);
+        }
+    }
 }
 
 TEST(Draw, FarAwaySpriteDoesNotWrapOntoTheTarget) {

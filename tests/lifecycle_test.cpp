@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -61,19 +63,60 @@ void Scramble(Vexlet& v) {
     v.m_Next = reinterpret_cast<Vexlet*>(0x1000), v.m_Prev = reinterpret_cast<Vexlet*>(0x2000);
 }
 
+// Sets, field by field, the values Init gives: zero, false and null everywhere but the sheet,
+// the shadow surface, the sizes and the shadow's alpha.
+void Zero(Vexlet& v) {
+    v.m_PosX = v.m_PosY = v.m_PosZ = 0.0f;
+    v.Dest_X = v.Dest_Y = 0;
+    v.m_VelR = v.m_VelX = v.m_VelY = 0.0f;
+    v.m_Frame = v.m_NbFrame = v.m_NbTotFrame = v.m_Delay = v.m_State = v.m_Type = 0;
+    v.m_Angle = 0.0f;
+    v.m_Shadowed = SDL_FALSE;
+    v.m_ShadowOffsetX = v.m_ShadowOffsetY = 0;
+    v.m_ShadowValue = v.m_AlphaValue = v.m_ColorKey = 0;
+    v.m_Next = v.m_Prev = nullptr;
+}
+
+// The fields of a sprite without a sheet, as a new one must have them.
+std::string EmptyFields() {
+    Vexlet e;
+    Scramble(e);
+    Zero(e);
+    e.m_ShadowAlpha = 0;
+    return Fields(e);
+}
+
 class Lifecycle : public spy::Test {};
 
+// Over memory that held no zeros, so that a field no constructor sets shows.
 TEST_F(Lifecycle, NewSpriteStartsEmpty) {
-    Vexlet v;
-    EXPECT_EQ(OwnsSheet(v), SDL_FALSE);
-    EXPECT_EQ(v.m_Surface, nullptr);
-    EXPECT_EQ(v.m_Shadow, nullptr);
-    EXPECT_EQ(v.m_Shadowed, SDL_FALSE);
-    EXPECT_EQ(Fields(v), Fields(Vexlet()));
-    EXPECT_EQ(v.m_PosX, 0.0f);
-    EXPECT_EQ(v.m_Frame, 0);
-    EXPECT_EQ(v.m_ColorKey, 0u);
-    EXPECT_EQ(v.m_Next, nullptr);
+    alignas(Vexlet) unsigned char storage[sizeof(Vexlet)];
+    for (bool fromMissingFile : {false, true}) {
+        SCOPED_TRACE(fromMissingFile ? "from a missing file" : "default");
+        std::memset(storage, 0xa5, sizeof storage);
+        Vexlet* v = fromMissingFile ? new (storage) Vexlet("/nonexistent/none.bmp", 8, 8, 1)
+                                    : new (storage) Vexlet;
+        EXPECT_EQ(OwnsSheet(*v), SDL_FALSE);
+        EXPECT_EQ(v->m_Surface, nullptr);
+        EXPECT_EQ(v->m_Shadow, nullptr);
+        EXPECT_EQ(Fields(*v), EmptyFields());
+        v->~Vexlet();
+    }
+}
+
+// Init resets everything it gives a value, whatever the fields held, and keeps the shadow's alpha.
+TEST_F(Lifecycle, InitResetsTheRecord) {
+    struct Respawning : Vexlet {
+        void Respawn() { Init(); }
+    } v;
+    Scramble(v);
+    v.m_Shadowed = SDL_TRUE;
+    v.Respawn();
+    Vexlet expected;
+    Scramble(expected);
+    Zero(expected);
+    EXPECT_EQ(Fields(v), Fields(expected));
+    EXPECT_EQ(v.m_ShadowAlpha, 22u);
 }
 
 TEST_F(Lifecycle, CreateLoadsConvertsAndResets) {

@@ -9,6 +9,7 @@
 #include "Vexlet.h"
 #include "brute_force.h"
 #include "overlap.h"
+#include "random_sprites.h"
 #include "sdl_spy.h"
 #include "surfaces.h"
 
@@ -17,16 +18,6 @@ using namespace testing_sdl;
 namespace {
 
 class Masks : public spy::Test {};
-
-// A sheet filled with its key, the key installed in its format.
-SDL_Surface* KeyedSheet(int w, int h, int bpp, Uint32 key) {
-    SDL_Surface* s = MakeSurface(w, h, bpp);
-    Fill(s, key);
-    s->format->colorkey = key;
-    return s;
-}
-
-Uint32 ValueMask(int bpp) { return bpp == 32 ? 0xffffffffu : (1u << (bpp == 15 ? 16 : bpp)) - 1; }
 
 // ---- The engine on its own ----
 
@@ -81,29 +72,9 @@ TEST(MaskBuild, RefusesWhatItCannotHold) {
 
 // ---- Through the class, against brute force ----
 
-// A random sprite: a sheet of one to three frames a side, a random key and random pixels.
-struct Maker {
-    std::mt19937 rng{20261222};
-    int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
-
-    SheetSprite* Sprite(int bpp) {
-        // Mostly small frames; one in five wider than two strips of 64.
-        const bool wide = Uniform(0, 4) == 0;
-        const int w = wide ? Uniform(100, 150) : Uniform(1, 40), h = Uniform(1, wide ? 40 : 24);
-        const int perRow = Uniform(1, 3), rows = Uniform(1, 2);
-        const Uint32 key = static_cast<Uint32>(rng()) & ValueMask(bpp);
-        SDL_Surface* s = KeyedSheet(w * perRow + Uniform(0, 5), h * rows, bpp, key);
-        const int density = Uniform(0, 100);
-        for (int y = 0; y < s->h; ++y)
-            for (int x = 0; x < s->w; ++x)
-                if (Uniform(0, 99) < density / 2)
-                    PutPixel(s, x, y,
-                             Uniform(0, 1) ? static_cast<Uint32>(rng())
-                                           : key ^ (1u << Uniform(0, bpp == 15 ? 15 : bpp - 1)));
-        auto* v = new SheetSprite(s, w, h);
-        v->m_Frame = Uniform(0, perRow * rows - 1);
-        return v;
-    }
+// Random sprites, one in five wider than two strips of 64, placed near one another.
+struct Maker : RandomSprites {
+    Maker() : RandomSprites(20261222, {5, 2, false}) {}
 
     void Place(Vexlet& v, const Vexlet& near) {
         const float x = near.m_PosX + Uniform(-near.m_BlockWidth - 3, near.m_BlockWidth + 3) +

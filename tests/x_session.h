@@ -253,6 +253,26 @@ protected:
     std::string dir_, shot_, window_;
 };
 
+// A window test's main(). SDL starts on the dummy driver, where the test itself only loads and
+// converts the pictures it compares with (loadPictures: false when one cannot be loaded, and the
+// run fails); the programs then open their windows in the X server. Under AddressSanitizer,
+// libX11 keeps a few start-up strings to the end, and the programs' own leaks are checked by their
+// headless tests: a leak report must not change a program's exit status, nor may its freed memory
+// be held back, which would make its memory use look like a leak.
+inline int RunInX(int argc, char** argv, bool (*loadPictures)()) {
+    ::testing::InitGoogleTest(&argc, argv);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !loadPictures()) return 1;
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS",
+           (std::string(asan ? asan : "") + ":detect_leaks=0:quarantine_size_mb=0").c_str(), 1);
+    ::testing::AddGlobalTestEnvironment(new XServer);
+    const int rc = RUN_ALL_TESTS();
+    SDL_Quit();
+    return rc;
+}
+
 }  // namespace testing_x
 
 #endif

@@ -317,19 +317,5 @@ TEST_F(Window, SoakOfRandomKeys) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // SDL here only loads and converts pictures.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !g_frames.Load(VEXLET_CAR_SHEET)) return 1;
-    setenv("SDL_VIDEODRIVER", "x11", 1);  // the demo's own window, in the X server
-    // In a sanitizer build, libX11 keeps a few start-up strings to the end; the demo's own leaks
-    // are checked by its headless tests, so here a leak report must not change its exit status.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    // Nor may its freed memory be held back, which would make its memory use look like a leak.
-    setenv("ASAN_OPTIONS",
-           (std::string(asan ? asan : "") + ":detect_leaks=0:quarantine_size_mb=0").c_str(), 1);
-    ::testing::AddGlobalTestEnvironment(new XServer);
-    const int rc = RUN_ALL_TESTS();
-    SDL_Quit();
-    return rc;
+    return testing_x::RunInX(argc, argv, [] { return g_frames.Load(VEXLET_CAR_SHEET); });
 }

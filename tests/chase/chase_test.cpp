@@ -18,6 +18,7 @@
 #include "fake_clock.h"
 #include "fewer_cases.h"
 #include "scratch.h"
+#include "sector.h"
 #include "surfaces.h"
 
 int ChaseMain(int argc, char** argv);  // demo/chase/main.cpp, with main renamed
@@ -49,13 +50,6 @@ void Key(SDLKey sym) {
     e.key.state = SDL_PRESSED;
     e.key.keysym.sym = sym;
     ASSERT_EQ(SDL_PushEvent(&e), 0);
-}
-
-// The sector of the direction from (x0, y0) to (x1, y1): 0 to 7, clockwise from straight up.
-int Sector(double x0, double y0, double x1, double y1) {
-    double degrees = std::atan2(x1 - x0, y0 - y1) * 180.0 / std::acos(-1.0);
-    if (degrees < 0) degrees += 360.0;
-    return static_cast<int>(degrees / 45.0);
 }
 
 class ChaseGame : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "layout.h"
+#include "sector.h"
 #include "x_session.h"
 
 namespace {
@@ -135,13 +136,6 @@ public:
 private:
     std::vector<Rgb> rgb_;
 };
-
-// The heading from one point to another: 0 to 7, clockwise from straight up.
-int Sector(double x0, double y0, double x1, double y1) {
-    double degrees = std::atan2(x1 - x0, y0 - y1) * 180.0 / std::acos(-1.0);
-    if (degrees < 0) degrees += 360.0;
-    return static_cast<int>(degrees / 45.0);
-}
 
 bool Overlap(const Frames::Frame& a, int ax, int ay, const Frames::Frame& b, int bx, int by) {
     for (int y = 0; y < a.size; ++y)
@@ -286,20 +280,10 @@ TEST_F(ChaseWindow, TwentySecondsOfRandomClicks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // SDL here only loads and converts pictures.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    const std::string assets = VEXLET_CHASE_ASSETS;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !g_cars.Load(assets + "/Voiture2.bmp") ||
-        !g_player.Load(assets + "/Player.bmp") ||
-        !g_obstacles.Load(assets + "/Obstacles.bmp", chase::kObstacleSize, chase::kObstacleFrames))
-        return 1;
-    setenv("SDL_VIDEODRIVER", "x11", 1);  // the program's own window, in the X server
-    // As for the car demo: libX11's start-up strings are no leak of the program's.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    ::testing::AddGlobalTestEnvironment(new XServer);
-    const int rc = RUN_ALL_TESTS();
-    SDL_Quit();
-    return rc;
+    return testing_x::RunInX(argc, argv, [] {
+        const std::string assets = VEXLET_CHASE_ASSETS;
+        return g_cars.Load(assets + "/Voiture2.bmp") && g_player.Load(assets + "/Player.bmp") &&
+               g_obstacles.Load(assets + "/Obstacles.bmp", chase::kObstacleSize,
+                                chase::kObstacleFrames);
+    });
 }

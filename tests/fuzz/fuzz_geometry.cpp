@@ -11,35 +11,12 @@
 #include <cstring>
 
 #include "Vexlet.h"
+#include "fuzz_input.h"
 #include "surfaces.h"
 
 namespace {
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    uint32_t U32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
-        return v;
-    }
-    uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    int Small(int lo, int hi) { return lo + Byte() % (hi - lo + 1); }
-    float Float() {
-        // Mostly plain positions, sometimes any bit pattern at all.
-        if (Byte() % 4 == 0) {
-            const uint32_t bits = U32();
-            float f;
-            std::memcpy(&f, &bits, sizeof f);
-            return f;
-        }
-        return static_cast<int8_t>(Byte()) + Byte() / 256.0f;
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size, m_pos = 0;
-};
+using fuzzing::Input;
 
 SDL_Surface* Sheet(Input& in, int bpp) {
     const int w = in.Small(1, 48), h = in.Small(1, 24);

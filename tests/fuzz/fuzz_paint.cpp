@@ -8,29 +8,14 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "paint.h"
 #include "painter.h"
 #include "surfaces.h"
 
 namespace {
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    uint32_t U32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
-        return v;
-    }
-    int Small(int lo, int hi) { return lo + Byte() % (hi - lo + 1); }
-    int16_t S16() { return static_cast<int16_t>(U32()); }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-};
+using fuzzing::Input;
 
 void Kernels(Input& in) {
     vexlet_paint::Format f{in.Byte() % 2 ? 4 : 2, {}, {}};
