@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "passes.h"
+#include "sheets.h"
 
 namespace chase {
 
@@ -17,49 +18,15 @@ constexpr int kShadowOffset = 4;  // the cars' shadows; the obstacles, lower, ca
 constexpr Uint8 kShadowGrey = 20;
 constexpr Uint32 kShadowAlpha = 110;
 
-// Whether the sprite has its sheet; if not, SDL's error names the file: classic SDL's message
-// names it, the compatibility SDL 1.2's may not.
-bool Loaded(const Vexlet& v, const char* file) {
-    if (v.m_Surface) return true;
-    if (!std::strstr(SDL_GetError(), file)) {
-        char reason[256];
-        std::snprintf(reason, sizeof reason, "%s", SDL_GetError());
-        SDL_SetError("%s: %s", file, reason);
-    }
-    return false;
-}
-
 }  // namespace
 
 Chase::Chase(unsigned seed) : rng_(seed) {}
 
 Chase::~Chase() = default;
 
-namespace {
-
-// False, with a problem naming the file, when its sheet cannot hold what the game draws from it:
-// frames of w x h, at least count of them, or (count 0) one frame covering the window.
-bool Holds(const Vexlet& v, const char* file, int w, int h, int count) {
-    const SDL_Surface* s = v.m_Surface;
-    if (count == 0 ? s->w >= kWidth && s->h >= kHeight : (s->w / w) * (s->h / h) >= count)
-        return true;
-    // SDL 1.2's own formatting takes five arguments at most.
-    char problem[160];
-    if (count == 0)
-        std::snprintf(problem, sizeof problem,
-                      "%s is %d x %d pixels; it must cover the %d x %d window", file, s->w, s->h,
-                      kWidth, kHeight);
-    else
-        std::snprintf(problem, sizeof problem,
-                      "%s is %d x %d pixels; it must hold %d frames of %d x %d", file, s->w, s->h,
-                      count, w, h);
-    SDL_SetError("%s", problem);
-    return false;
-}
-
-}  // namespace
-
 bool Chase::Load() {
+    using demo::Holds;
+    using demo::Loaded;
     // The player's car is blue, the computer cars red: one sheet each.
     player_ = std::make_unique<Vexlet>("Player.bmp", kCarSize, kCarSize, kCarFrames);
     if (!Loaded(*player_, "Player.bmp")) return false;
