@@ -164,8 +164,8 @@ TEST_F(SharedShadow, RefusesWhatItCannotShareAndChangesNothing) {
     auto sharer = std::make_unique<Vexlet>(owner.get());
     ASSERT_EQ(sharer->InitShadow(-2, 7, 30, 200), SDL_TRUE);
     SDL_Surface* own = sharer->m_Shadow;
-    for (Vexlet* from : {static_cast<Vexlet*>(nullptr), unshadowed.get(), otherSheet.get(),
-                         &sameSheetNoShadow}) {
+    for (Vexlet* from :
+         {static_cast<Vexlet*>(nullptr), unshadowed.get(), otherSheet.get(), &sameSheetNoShadow}) {
         SCOPED_TRACE(from ? "a sprite" : "null");
         EXPECT_EQ(sharer->ShareShadow(from), SDL_FALSE);
         EXPECT_EQ(sharer->m_Shadow, own);
