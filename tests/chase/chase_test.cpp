@@ -452,7 +452,10 @@ TEST_F(ChaseGame, ComputerCarsTurnBackAtWhatTheyMeet) {
 // Cars slide along one another and along the obstacles, at passes of any length and at the real
 // loop's: never into them.
 TEST_F(ChaseGame, RandomClicksKeepEverySpriteApartAndInside) {
-    for (unsigned seed : {3u, 4u, 6u}) {
+    // Seed 3 at passes of 5 to 35 ms, the others at the real loop's.
+    const std::vector<unsigned> seeds =
+        testing_scale::FewerCases() ? std::vector<unsigned>{4} : std::vector<unsigned>{3, 4, 6};
+    for (unsigned seed : seeds) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         testing_clock::ticks = 1000;
         Chase& g = Start(seed);

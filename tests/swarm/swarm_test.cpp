@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -155,24 +154,47 @@ TEST_F(SwarmGame, UpAndDownAddAndRemoveFiveHundredCars) {
     EXPECT_EQ(AsSet(g.Pairs()), DoubleLoop(g));
 }
 
+// The cars and pairs a caption gives, if it reads "Swarm — N cars, P pairs, D ms drawing, C ms
+// collisions" with one decimal to each time.
+struct Figures {
+    bool ok = false;
+    int cars = -1;
+    unsigned long pairs = 0;
+};
+
+Figures Read(const std::string& caption) {
+    Figures f;
+    double draw, collide;
+    int end = -1;
+    if (std::sscanf(caption.c_str(),
+                    "Swarm \xE2\x80\x94 %d cars, %lu pairs, %lf ms drawing, %lf ms collisions%n",
+                    &f.cars, &f.pairs, &draw, &collide, &end) != 4 ||
+        end != static_cast<int>(caption.size()))
+        return f;
+    char again[160];
+    std::snprintf(again, sizeof again,
+                  "Swarm \xE2\x80\x94 %d cars, %lu pairs, %.1f ms drawing, %.1f ms collisions",
+                  f.cars, f.pairs, draw, collide);
+    f.ok = caption == again;
+    return f;
+}
+
 TEST_F(SwarmGame, TheCaptionGivesCarsPairsAndTimesAFewTimesASecond) {
     Swarm& g = Start(400);
-    const std::regex caption(
-        "Swarm \xE2\x80\x94 ([0-9]+) cars, ([0-9]+) pairs, [0-9]+\\.[0-9] ms drawing, "
-        "[0-9]+\\.[0-9] ms collisions");
     Pass(300);
-    std::smatch m;
     std::string text = Caption();
-    ASSERT_TRUE(std::regex_match(text, m, caption)) << text;
-    EXPECT_EQ(m[1], "400");
-    EXPECT_EQ(std::stoul(m[2]), g.Pairs().size());
+    Figures f = Read(text);
+    ASSERT_TRUE(f.ok) << text;
+    EXPECT_EQ(f.cars, 400);
+    EXPECT_EQ(f.pairs, g.Pairs().size());
     // Not every pass: within a quarter of a second it stays.
     Pass(100);
     EXPECT_EQ(Caption(), text);
     Pass(200);
     text = Caption();
-    ASSERT_TRUE(std::regex_match(text, m, caption)) << text;
-    EXPECT_EQ(std::stoul(m[2]), g.Pairs().size());
+    f = Read(text);
+    ASSERT_TRUE(f.ok) << text;
+    EXPECT_EQ(f.pairs, g.Pairs().size());
     Key(SDLK_m);
     Pass(0);
     EXPECT_FALSE(g.Masked());
