@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "arguments.h"
 #include "chase.h"
 #include "passes.h"
 
@@ -39,20 +40,6 @@ const char kControls[] =
     "  --seed N        another repeatable run of the computer cars (N: decimal digits, 0 to "
     "4294967295, default 1)\n";
 
-// The seed of the computer cars' waypoints: 1 unless --seed N gives another, N in decimal digits
-// only (no sign, no spaces) and below 2^32.
-bool ReadSeed(const char* text, unsigned* seed) {
-    unsigned long long n = 0;
-    if (!*text) return false;
-    for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9') return false;
-        n = n * 10 + static_cast<unsigned>(*c - '0');
-        if (n > 0xffffffffULL) return false;
-    }
-    *seed = static_cast<unsigned>(n);
-    return true;
-}
-
 enum class Args { kRun, kHelp, kBad };
 
 // What is wrong with the arguments goes to stderr before the usage.
@@ -61,12 +48,9 @@ Args ReadArgs(int argc, char** argv, unsigned* seed) {
     if (argc == 1) return Args::kRun;
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")))
         return Args::kHelp;
-    if (argc == 3 && !std::strcmp(argv[1], "--seed")) {
-        if (ReadSeed(argv[2], seed)) return Args::kRun;
-        std::fprintf(stderr,
-                     "%s: the seed must be decimal digits from 0 to 4294967295, not \"%s\"\n",
-                     argv[0], argv[2]);
-    }
+    // The seed of the computer cars' waypoints: 1 unless --seed N gives another.
+    if (argc == 3 && !std::strcmp(argv[1], "--seed"))
+        return demo::ReadSeed(argv[0], argv[2], seed) ? Args::kRun : Args::kBad;
     return Args::kBad;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "arguments.h"
 #include "passes.h"
 #include "swarm.h"
 
@@ -41,19 +42,6 @@ const char kControls[] =
     "  --cars N        the cars at start: 0 to 100000, default 2000\n"
     "  --seed N        another repeatable swarm (N: decimal digits, 0 to 4294967295, default 1)\n";
 
-// Decimal digits only (no sign, no spaces), at most most.
-bool ReadNumber(const char* text, unsigned long long most, unsigned long long* value) {
-    unsigned long long n = 0;
-    if (!*text) return false;
-    for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9') return false;
-        n = n * 10 + static_cast<unsigned>(*c - '0');
-        if (n > most) return false;
-    }
-    *value = n;
-    return true;
-}
-
 enum class Args { kRun, kHelp, kBad };
 
 // What is wrong with the arguments goes to stderr before the usage.
@@ -68,28 +56,20 @@ Args ReadArgs(int argc, char** argv, int* cars, unsigned* seed) {
                    isSeed = !std::strcmp(argv[i], "--seed");
         if ((!isCars && !isSeed) || i + 1 >= argc || (isCars && haveCars) || (isSeed && haveSeed))
             return Args::kBad;
-        unsigned long long n;
-        if (isCars) {
-            haveCars = true;
-            if (!ReadNumber(argv[i + 1], swarm::kMostCars, &n)) {
-                std::fprintf(stderr,
-                             "%s: the number of cars must be decimal digits from 0 to %d, not "
-                             "\"%s\"\n",
-                             argv[0], swarm::kMostCars, argv[i + 1]);
-                return Args::kBad;
-            }
-            *cars = static_cast<int>(n);
-        } else {
+        if (isSeed) {
             haveSeed = true;
-            if (!ReadNumber(argv[i + 1], 0xffffffffULL, &n)) {
-                std::fprintf(stderr,
-                             "%s: the seed must be decimal digits from 0 to 4294967295, not "
-                             "\"%s\"\n",
-                             argv[0], argv[i + 1]);
-                return Args::kBad;
-            }
-            *seed = static_cast<unsigned>(n);
+            if (!demo::ReadSeed(argv[0], argv[i + 1], seed)) return Args::kBad;
+            continue;
         }
+        haveCars = true;
+        unsigned long long n;
+        if (!demo::ReadDecimal(argv[i + 1], swarm::kMostCars, &n)) {
+            std::fprintf(stderr,
+                         "%s: the number of cars must be decimal digits from 0 to %d, not \"%s\"\n",
+                         argv[0], swarm::kMostCars, argv[i + 1]);
+            return Args::kBad;
+        }
+        *cars = static_cast<int>(n);
     }
     return Args::kRun;
 }
