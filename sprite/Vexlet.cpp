@@ -376,3 +376,20 @@ void Vexlet::SetShadowOffset(int dx, int dy) {
     m_ShadowOffsetX = dx;
     m_ShadowOffsetY = dy;
 }
+
+SDL_bool Vexlet::ShareShadow(Vexlet* pSprite) {
+    if (!pSprite || !pSprite->m_Shadowed || !pSprite->m_Shadow || !m_Surface ||
+        pSprite->m_Surface != m_Surface)
+        return SDL_FALSE;
+    // The new reference first: sharing the shadow this sprite already draws keeps it alive.
+    SDL_Surface* shadow = pSprite->m_Shadow;
+    ++shadow->refcount;
+    SDL_FreeSurface(m_Shadow);
+    m_Shadow = shadow;
+    m_Shadowed = SDL_TRUE;
+    m_ShadowValue = pSprite->m_ShadowValue;
+    m_ShadowAlpha = pSprite->m_ShadowAlpha;
+    m_ShadowOffsetX = pSprite->m_ShadowOffsetX;
+    m_ShadowOffsetY = pSprite->m_ShadowOffsetY;
+    return SDL_TRUE;
+}

@@ -45,7 +45,7 @@ public:
     float m_Angle;        // last direction from F_Direction, in radians, clockwise from the x axis
     SDL_bool m_Shadowed;  // SDL_TRUE once a shadow has been built
     SDL_Surface* m_Surface = nullptr;  // the frame sheet, or null
-    SDL_Surface* m_Shadow = nullptr;   // the shadow surface, always owned
+    SDL_Surface* m_Shadow = nullptr;   // the shadow surface, held by reference (see ShareShadow)
     int m_PixelWidth = 0;              // size of the frame sheet
     int m_PixelHeight = 0;
     int m_BlockWidth = 0;  // size of one frame
@@ -183,6 +183,15 @@ public:
     SDL_bool InitShadow(int OffX, int OffY, Uint8 Shade, Uint32 Alpha);
     // Moves the drawn shadow without rebuilding it.
     void SetShadowOffset(int dx, int dy);
+    // Draws pSprite's shadow instead of one of its own: thousands of sprites on one sheet then
+    // hold one shadow surface, not one each. The shadow is held by its surface's refcount, like a
+    // shared sheet, so it lives while any sprite draws it, in whatever order they go; taking it
+    // costs no pixels and lets go of this sprite's earlier shadow. This sprite takes pSprite's
+    // offset, grey and alpha values too; the offset is its own afterwards (SetShadowOffset moves
+    // only its own). A later InitShadow, Create from a file, or ShareShadow, on either sprite,
+    // gives that sprite another shadow and leaves the other drawing the one it had. SDL_FALSE, and
+    // nothing changes, when pSprite is null, has no shadow, or is not on this sprite's sheet.
+    SDL_bool ShareShadow(Vexlet* pSprite);
 
 protected:
     // Resets the position, velocities, objective, frame and animation values, state, type, angle,

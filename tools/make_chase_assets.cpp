@@ -52,11 +52,11 @@ Rgb ObstaclePixel(int n, double u, double v) {
             return r <= 11.0 ? Rgb{235, 110, 10} : Rgb{40, 40, 40};
         return kKey;
     }
-    case 1: {  // an oil barrel: a blue lid with a rim and a bung
+    case 1: {  // an oil barrel: a teal lid, a colour no car has, with a rim and a bung
         if (r > 10.5) return kKey;
-        if (r > 9.0) return {20, 50, 120};
+        if (r > 9.0) return {15, 80, 80};
         if ((u - 4) * (u - 4) + (v + 3) * (v + 3) <= 2.5) return {200, 200, 200};
-        return std::fabs(r - 5.5) < 0.7 ? Rgb{30, 70, 150} : Rgb{40, 90, 180};
+        return std::fabs(r - 5.5) < 0.7 ? Rgb{20, 115, 115} : Rgb{30, 150, 145};
     }
     default: {  // a rock: a lumpy outline, lit from the top left
         const double a = std::atan2(v, u);

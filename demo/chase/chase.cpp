@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "passes.h"
+#include "sheets.h"
 
 namespace chase {
 
@@ -16,77 +18,44 @@ constexpr int kShadowOffset = 4;  // the cars' shadows; the obstacles, lower, ca
 constexpr Uint8 kShadowGrey = 20;
 constexpr Uint32 kShadowAlpha = 110;
 
-// False, with SDL's error naming the file: classic SDL's message names it, the compatibility
-// SDL 1.2's may not.
-bool Unreadable(const char* file) {
-    if (!std::strstr(SDL_GetError(), file)) {
-        char reason[256];
-        std::snprintf(reason, sizeof reason, "%s", SDL_GetError());
-        SDL_SetError("%s: %s", file, reason);
-    }
-    return false;
-}
-
 }  // namespace
 
 Chase::Chase(unsigned seed) : rng_(seed) {}
 
 Chase::~Chase() = default;
 
-namespace {
-
-// False, with a problem naming the file, when its sheet cannot hold what the game draws from it:
-// frames of w x h, at least count of them, or (count 0) one frame covering the window.
-bool Holds(const Vexlet& v, const char* file, int w, int h, int count) {
-    const SDL_Surface* s = v.m_Surface;
-    if (count == 0 ? s->w >= kWidth && s->h >= kHeight : (s->w / w) * (s->h / h) >= count)
-        return true;
-    // SDL 1.2's own formatting takes five arguments at most.
-    char problem[160];
-    if (count == 0)
-        std::snprintf(problem, sizeof problem,
-                      "%s is %d x %d pixels; it must cover the %d x %d window", file, s->w, s->h,
-                      kWidth, kHeight);
-    else
-        std::snprintf(problem, sizeof problem,
-                      "%s is %d x %d pixels; it must hold %d frames of %d x %d", file, s->w, s->h,
-                      count, w, h);
-    SDL_SetError("%s", problem);
-    return false;
-}
-
-}  // namespace
-
 bool Chase::Load() {
+    using demo::Holds;
+    using demo::Loaded;
     // The player's car is blue, the computer cars red: one sheet each.
     player_ = std::make_unique<Vexlet>("Player.bmp", kCarSize, kCarSize, kCarFrames);
-    if (!player_->m_Surface) return Unreadable("Player.bmp");
+    if (!Loaded(*player_, "Player.bmp")) return false;
     auto firstCar = std::make_unique<Vexlet>("Voiture2.bmp", kCarSize, kCarSize, kCarFrames);
-    if (!firstCar->m_Surface) return Unreadable("Voiture2.bmp");
-    auto first =
+    if (!Loaded(*firstCar, "Voiture2.bmp")) return false;
+    auto firstObstacle =
         std::make_unique<Vexlet>("Obstacles.bmp", kObstacleSize, kObstacleSize, kObstacleFrames);
-    if (!first->m_Surface) return Unreadable("Obstacles.bmp");
+    if (!Loaded(*firstObstacle, "Obstacles.bmp")) return false;
     // The ground is a sprite too, of one frame: it is loaded, checked and converted the same way.
     ground_ = std::make_unique<Vexlet>("Ground.bmp", kWidth, kHeight, 1);
-    if (!ground_->m_Surface) return Unreadable("Ground.bmp");
+    if (!Loaded(*ground_, "Ground.bmp")) return false;
     int obstacleFrames = 0;
     for (const Obstacle& o : kObstacles) obstacleFrames = std::max(obstacleFrames, o.frame + 1);
     if (!Holds(*player_, "Player.bmp", kCarSize, kCarSize, kCarFrames) ||
         !Holds(*firstCar, "Voiture2.bmp", kCarSize, kCarSize, kCarFrames) ||
-        !Holds(*first, "Obstacles.bmp", kObstacleSize, kObstacleSize, obstacleFrames) ||
+        !Holds(*firstObstacle, "Obstacles.bmp", kObstacleSize, kObstacleSize, obstacleFrames) ||
         !Holds(*ground_, "Ground.bmp", kWidth, kHeight, 0))
         return false;
 
     // Keys first: the shadows and the masks are both taken from the keyed sheet, and the masks
     // are built once, for every sprite that shares the sheet.
-    for (Vexlet* sheet : {player_.get(), firstCar.get(), first.get()}) {
-        sheet->SetColorKey();
-        sheet->BuildMask();
+    for (Vexlet* sprite : {player_.get(), firstCar.get(), firstObstacle.get()}) {
+        sprite->SetColorKey();
+        sprite->BuildMask();
     }
 
     for (int i = 0; i < kObstacleCount; ++i) {
         std::unique_ptr<Vexlet> o =
-            i == 0 ? std::move(first) : std::make_unique<Vexlet>(obstacles_[0].get());
+            i == 0 ? std::move(firstObstacle) : std::make_unique<Vexlet>(obstacles_[0].get());
         o->SetPos(static_cast<float>(kObstacles[i].x), static_cast<float>(kObstacles[i].y));
         o->m_Frame = kObstacles[i].frame;
         o->InitShadow(3, 3, kShadowGrey, kShadowAlpha);
@@ -180,57 +149,71 @@ void Chase::Update(Uint32 now, double seconds) {
 }
 
 // One Mvt step toward the objective, then the frame it shows there. Mvt leaves the heading (0 to
-// 7) in m_Frame; the frame drawn is three times that plus the animation's step. A step or a new
-// frame that would make the car touch anything is not taken, so sprites never overlap.
-bool Chase::Step(Vexlet& car, int& heading, float stepLength, int phase, Uint32 now,
-                 std::vector<Vexlet*>& met) {
+// 7) in m_Frame; the frame drawn is three times that plus the animation's step. Where the whole
+// step would touch something (met: what it pressed on), the car slides; a position or a new frame
+// that would make it touch anything is never taken, so sprites never overlap.
+Chase::Moved Chase::Step(Vexlet& car, int& heading, float stepLength, int phase, Uint32 now,
+                         std::vector<Vexlet*>& met) {
     const float x = car.m_PosX, y = car.m_PosY;
     const int frame = car.m_Frame;
     car.m_VelR = stepLength;
     car.m_Frame = heading;
     car.Mvt(8);
-    if (car.m_PosX == x && car.m_PosY == y) {
-        car.m_Frame = frame;
-        return false;  // on its objective: Mvt no longer moves it
-    }
+    const float dx = car.m_PosX - x, dy = car.m_PosY - y;
     // The move first, in the frame the car shows: a step away from what it stands beside is
-    // tested with the silhouette that stood clear of it. Then its new look, the frame of its
-    // heading and of the animation's step, where that touches nothing; otherwise it keeps the
-    // frame it had (turned round beside an obstacle, its exhaust puff would reach it) and turns
-    // once it is clear.
+    // tested with the silhouette that stood clear of it.
     const int turned = car.m_Frame;
     car.m_Frame = frame;
+    if (dx == 0 && dy == 0) return Moved::kArrived;  // on its objective: Mvt no longer moves it
     met = Contacts(&car);
     if (!met.empty()) {
         AddSparks(&car, met, now);
-        car.SetPos(x, y);
-        return true;
+        if (!Slide(car, x, y, dx, dy, stepLength)) return Moved::kBlocked;
     }
+    // Then its new look, the frame of its heading and of the animation's step, where that touches
+    // nothing; otherwise it keeps the frame it had (turned round beside an obstacle, its exhaust
+    // puff would reach it) and turns once it is clear.
     car.m_Frame = 3 * turned + phase;
     if (car.m_Frame == frame || Contacts(&car).empty())  // the same frame stood clear already
         heading = turned;
     else
         car.m_Frame = frame;
-    return true;
+    return Moved::kMoved;
+}
+
+// The step's two parts apart, the longer first: the first that touches nothing is taken, so that
+// the car runs along what it met and drives off when sent away from it. A part shorter than
+// kLeastSlide of the step is not tried: the car presses all but head-on, and stops there instead
+// of creeping on by ever smaller fractions of a pixel.
+bool Chase::Slide(Vexlet& car, float x, float y, float dx, float dy, float stepLength) const {
+    const bool xFirst = std::fabs(dx) >= std::fabs(dy);
+    for (const bool alongX : {xFirst, !xFirst}) {
+        const float part = alongX ? dx : dy;
+        if (std::fabs(part) < kLeastSlide * stepLength) continue;
+        car.SetPos(alongX ? x + part : x, alongX ? y : y + part);
+        if (Contacts(&car).empty()) return true;
+    }
+    car.SetPos(x, y);
+    return false;
 }
 
 void Chase::MovePlayer(Uint32 now, float stepLength, int phase) {
     if (!player_moving_) return;
     std::vector<Vexlet*> met;
-    // It stops on its objective, and where it would touch something.
-    player_moving_ = Step(*player_, player_heading_, stepLength, phase, now, met) && met.empty();
+    // It stops on its objective, and where neither the step nor a slide can be taken.
+    player_moving_ = Step(*player_, player_heading_, stepLength, phase, now, met) == Moved::kMoved;
     touched_now_.insert(touched_now_.end(), met.begin(), met.end());
 }
 
 void Chase::MoveComputer(int i, Uint32 now, float stepLength, int phase) {
     std::vector<Vexlet*> met;
-    if (!Step(*computers_[i], ai_[i].heading, stepLength, phase, now, met)) {
+    const Moved moved = Step(*computers_[i], ai_[i].heading, stepLength, phase, now, met);
+    if (moved == Moved::kArrived)
         NextWaypoint(i, rng_() % 8 == 0);  // now and then it turns back at a waypoint
-    } else if (!met.empty()) {
+    else if (moved == Moved::kBlocked)
         NextWaypoint(i, true);  // it turns back the way it came
-        if (std::find(met.begin(), met.end(), player_.get()) != met.end())
-            touched_now_.push_back(computers_[i].get());
-    }
+    if (std::find(met.begin(), met.end(), player_.get()) != met.end())
+        touched_now_.push_back(computers_[i].get());
 }
 
 void Chase::NextWaypoint(int i, bool turnBack) {
@@ -244,10 +227,9 @@ void Chase::NextWaypoint(int i, bool turnBack) {
 
 std::vector<Vexlet*> Chase::Contacts(Vexlet* mover) const {
     std::vector<Vexlet*> met;
-    // The rectangles first: most pairs are apart, and that answer costs a few comparisons.
+    // SpriteHitPixel rejects the pairs whose rectangles are apart by itself, first.
     for (Vexlet* other : all_)
-        if (other != mover && mover->SpriteHit(other) && mover->SpriteHitPixel(other))
-            met.push_back(other);
+        if (other != mover && mover->SpriteHitPixel(other)) met.push_back(other);
     return met;
 }
 
@@ -261,28 +243,40 @@ void Chase::AddSparks(Vexlet* mover, const std::vector<Vexlet*>& met, Uint32 now
     }
 }
 
-// A contact counts once: it lasts while the player's car and the other sprite both stay within a
-// pixel of where they were when it began, however often a move is refused meanwhile.
+// A contact counts once: it lasts while the player's car presses on the other sprite, pass after
+// pass, and while the two stay within kTouchReach pixels of each other. Sliding along a wall or
+// round a barrel (which gives passes of pressing and passes of free steps), or pressing on click
+// after click, is one hit; a car that drives off and comes back makes a new one.
 void Chase::CountPlayerContacts(const std::vector<Vexlet*>& met) {
-    const auto near = [](float a, float b) { return std::fabs(a - b) <= 1.0f; };
-    const Vexlet& p = *player_;
+    const auto pressed = [&](const Vexlet* s) {
+        return std::find(met.begin(), met.end(), s) != met.end();
+    };
     touching_.erase(std::remove_if(touching_.begin(), touching_.end(),
-                                   [&](const Touch& t) {
-                                       return !near(p.m_PosX, t.playerX) ||
-                                              !near(p.m_PosY, t.playerY) ||
-                                              !near(t.other->m_PosX, t.otherX) ||
-                                              !near(t.other->m_PosY, t.otherY);
-                                   }),
+                                   [&](Vexlet* s) { return !pressed(s) && !InReach(s); }),
                     touching_.end());
     const int before = hits_;
     for (Vexlet* s : met) {
-        if (std::any_of(touching_.begin(), touching_.end(),
-                        [s](const Touch& t) { return t.other == s; }))
-            continue;
+        if (std::find(touching_.begin(), touching_.end(), s) != touching_.end()) continue;
         ++hits_;
-        touching_.push_back({s, p.m_PosX, p.m_PosY, s->m_PosX, s->m_PosY});
+        touching_.push_back(s);
     }
     if (hits_ != before) SetCaption();
+}
+
+// Whether the player's car, moved kTouchReach pixels along either axis, touches the sprite.
+bool Chase::InReach(Vexlet* other) {
+    Vexlet& p = *player_;
+    const float x = p.m_PosX, y = p.m_PosY, r = static_cast<float>(kTouchReach);
+    bool near = false;
+    for (const auto& [dx, dy] : {std::pair{r, 0.0f}, {-r, 0.0f}, {0.0f, r}, {0.0f, -r}}) {
+        p.SetPos(x + dx, y + dy);
+        if (p.SpriteHitPixel(other)) {
+            near = true;
+            break;
+        }
+    }
+    p.SetPos(x, y);
+    return near;
 }
 
 void Chase::SetCaption() const {

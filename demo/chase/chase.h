@@ -1,6 +1,7 @@
 // The chase example's game: the player's car drives to where the mouse clicks, four computer cars
-// drive round the road loop, five obstacles stand still, and every car stops short of whatever
-// its pixels meet. The program (main.cpp) owns the window; the tests drive a Chase directly.
+// drive round the road loop, five obstacles stand still, and every car slides along whatever its
+// pixels would meet, never into it. The program (main.cpp) owns the window; the tests drive a Chase
+// directly.
 #ifndef VEXLET_CHASE_CHASE_H
 #define VEXLET_CHASE_CHASE_H
 
@@ -21,7 +22,9 @@ constexpr Uint32 kSparkMs = 250;       // how long a spark stays where two sprit
 constexpr double kLongestStep = 0.05;  // seconds; a longer pause moves no further than this
 constexpr int kCarFrames = 24;         // of a car sheet: 8 headings of 3 animation steps
 constexpr const char* kShotFile = "Chase.bmp";
-constexpr Uint32 kNoticeMs = 3000;  // how long the caption says that the picture was not saved
+constexpr Uint32 kNoticeMs = 3000;    // how long the caption says that the picture was not saved
+constexpr float kLeastSlide = 0.25f;  // of a step: the shortest part of it that a car slides by
+constexpr int kTouchReach = 2;        // pixels: how near the player's car stays to what it touches
 
 class Chase {
 public:
@@ -67,8 +70,10 @@ private:
     void SetCaption() const;
     void Save(SDL_Surface* screen);
     void AimPlayer(int x, int y);
-    bool Step(Vexlet& car, int& heading, float stepLength, int phase, Uint32 now,
-              std::vector<Vexlet*>& met);
+    enum class Moved { kArrived, kBlocked, kMoved };
+    Moved Step(Vexlet& car, int& heading, float stepLength, int phase, Uint32 now,
+               std::vector<Vexlet*>& met);
+    bool Slide(Vexlet& car, float x, float y, float dx, float dy, float stepLength) const;
     void MovePlayer(Uint32 now, float stepLength, int phase);
     void MoveComputer(int i, Uint32 now, float stepLength, int phase);
     void NextWaypoint(int i, bool turnBack);
@@ -77,6 +82,7 @@ private:
     // A spark where mover meets each of them.
     void AddSparks(Vexlet* mover, const std::vector<Vexlet*>& met, Uint32 now);
     void CountPlayerContacts(const std::vector<Vexlet*>& met);
+    bool InReach(Vexlet* other);
 
     std::mt19937 rng_;
     std::unique_ptr<Vexlet> player_;
@@ -87,12 +93,7 @@ private:
     Driver ai_[kComputerCars];
     int player_heading_ = 0;
     bool player_moving_ = false;
-    // The player's contacts that last, with where both stood when each began; and this pass's.
-    struct Touch {
-        Vexlet* other;
-        float playerX, playerY, otherX, otherY;
-    };
-    std::vector<Touch> touching_;
+    std::vector<Vexlet*> touching_;  // what the player's contacts that last are with
     std::vector<Vexlet*> touched_now_;
     int hits_ = 0;
     std::vector<Spark> sparks_;

@@ -1,6 +1,6 @@
-// The chase example: click where your car (the blue one) should go. It steers there and stops
-// short of anything its pixels would touch, as do four computer cars driving round the road. D
-// saves the picture as "Chase.bmp"; Escape or closing the window quits.
+// The chase example: click where your car (the blue one) should go. It steers there and slides
+// along anything its pixels would touch, never into it, as do four computer cars driving round
+// the road. D saves the picture as "Chase.bmp"; Escape or closing the window quits.
 // Usage: vexlet_chase [--seed N] | --help
 #include <SDL.h>
 
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "arguments.h"
 #include "chase.h"
 #include "passes.h"
 
@@ -32,35 +33,24 @@ int Problem() {
 
 const char kUsage[] = "usage: %s [--seed N]\n";
 const char kControls[] =
-    "Click where your car should go: it steers there and stops short of anything it would touch.\n"
+    "Click where your car should go: it steers there, sliding along anything it would touch.\n"
     "  left click      drive the blue car to that point\n"
     "  D               save the picture as Chase.bmp in the working directory\n"
     "  Escape          quit (as does closing the window)\n"
-    "  --seed N        another repeatable run of the computer cars (N: decimal digits, default "
-    "1)\n";
-
-// The seed of the computer cars' waypoints: 1 unless --seed N gives another, N in decimal digits
-// only (no sign, no spaces) and below 2^32.
-bool ReadSeed(const char* text, unsigned* seed) {
-    unsigned long long n = 0;
-    if (!*text) return false;
-    for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9') return false;
-        n = n * 10 + static_cast<unsigned>(*c - '0');
-        if (n > 0xffffffffULL) return false;
-    }
-    *seed = static_cast<unsigned>(n);
-    return true;
-}
+    "  --seed N        another repeatable run of the computer cars (N: decimal digits, 0 to "
+    "4294967295, default 1)\n";
 
 enum class Args { kRun, kHelp, kBad };
 
+// What is wrong with the arguments goes to stderr before the usage.
 Args ReadArgs(int argc, char** argv, unsigned* seed) {
     *seed = 1;
     if (argc == 1) return Args::kRun;
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")))
         return Args::kHelp;
-    if (argc == 3 && !std::strcmp(argv[1], "--seed") && ReadSeed(argv[2], seed)) return Args::kRun;
+    // The seed of the computer cars' waypoints: 1 unless --seed N gives another.
+    if (argc == 3 && !std::strcmp(argv[1], "--seed"))
+        return demo::ReadSeed(argv[0], argv[2], seed) ? Args::kRun : Args::kBad;
     return Args::kBad;
 }
 

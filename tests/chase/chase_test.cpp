@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -248,6 +249,53 @@ TEST_F(ChaseGame, AHitStepsBackStopsSparksAndCountsOnce) {
     EXPECT_EQ(Caption(), "Chase \xE2\x80\x94 hits: 2");
 }
 
+// The player's car driven straight into an obstacle from below stops against it; sent on a
+// diagonal whose upward part still presses into it, it slides along it, drives off at once and
+// comes to rest on the point. Pressing, then sliding along it over several passes, is one
+// contact.
+TEST_F(ChaseGame, ACarPressedAgainstAnObstacleSlidesOffOnADiagonal) {
+    const struct {
+        int obstacle;
+        int toX, toY;  // the diagonal's end
+    } cases[] = {{1, 300, 200}, {1, 100, 220}, {0, 420, 100}, {0, 220, 110}};
+    for (const auto& c : cases) {
+        const chase::Obstacle o = chase::kObstacles[c.obstacle];
+        SCOPED_TRACE(testing::Message()
+                     << "under obstacle " << c.obstacle << ", then to " << c.toX << ", " << c.toY);
+        testing_clock::ticks = 1000;
+        Chase& g = Start();
+        Vexlet& car = g.Player();
+        const int below = o.x + chase::kObstacleSize / 2;
+        Click(below, o.y + 65);
+        Pass(0);
+        UntilStopped();
+        ASSERT_EQ(g.Hits(), 0);
+        Click(below, o.y - 40);  // straight up, into it
+        Pass(0);
+        UntilStopped();
+        ASSERT_EQ(g.Hits(), 1);
+        const float stoodX = car.m_PosX, stoodY = car.m_PosY;
+        ASSERT_GT(stoodY, o.y) << "stopped below it";
+        ASSERT_LT(stoodY, o.y + chase::kObstacleSize) << "against it";
+
+        Click(c.toX, c.toY);
+        int slid = 0;  // passes in which it moved along one axis only, the other blocked
+        for (int i = 0; i < 31; ++i) {  // half a second
+            const float x = car.m_PosX, y = car.m_PosY;
+            Pass();
+            slid += (car.m_PosX == x) != (car.m_PosY == y);
+        }
+        EXPECT_GE(slid, 2) << "it should have slid along the obstacle";
+        EXPECT_GT(std::hypot(car.m_PosX - stoodX, car.m_PosY - stoodY), 40.0)
+            << "it should have driven off";
+        UntilStopped();
+        EXPECT_LE(std::fabs(car.m_PosX + 16 - c.toX), 2.4f);
+        EXPECT_LE(std::fabs(car.m_PosY + 16 - c.toY), 2.4f);
+        EXPECT_EQ(g.Hits(), 1) << "pressing on, then sliding off, is the one contact";
+        game_.reset();
+    }
+}
+
 // Pass lengths as the real loop runs them, SDL_Delay(2) and a picture: about the same each pass
 // (base, a few ms), a millisecond either way, and now and then a long one of up to 20 ms.
 int RealPass(std::mt19937& rng, int base) {
@@ -395,31 +443,42 @@ TEST_F(ChaseGame, ComputerCarsTurnBackAtWhatTheyMeet) {
 
 // Random clicks anywhere, for a long game: no two sprites ever overlap, and every car stays in
 // the window, the player's with its shadow.
+// Cars slide along one another and along the obstacles, at passes of any length and at the real
+// loop's: never into them.
 TEST_F(ChaseGame, RandomClicksKeepEverySpriteApartAndInside) {
-    Chase& g = Start(3);
-    std::vector<Vexlet*> sprites;
-    for (int i = 0; i < chase::kObstacleCount; ++i) sprites.push_back(&g.ObstacleSprite(i));
-    for (int i = 0; i < chase::kComputerCars; ++i) sprites.push_back(&g.Computer(i));
-    sprites.push_back(&g.Player());
-    std::mt19937 rng(99);
-    int computerHits = 0;
-    for (int pass = 0; pass < 4000; ++pass) {
-        if (rng() % 40 == 0) Click(static_cast<int>(rng() % 640), static_cast<int>(rng() % 480));
-        Pass(static_cast<int>(5 + rng() % 30));
-        for (size_t a = 0; a < sprites.size(); ++a)
-            for (size_t b = a + 1; b < sprites.size(); ++b)
-                ASSERT_FALSE(sprites[a]->SpriteHitPixel(sprites[b]))
-                    << "sprites " << a << " and " << b << " overlap after pass " << pass;
-        const Vexlet& p = g.Player();
-        ASSERT_TRUE(p.m_PosX >= 0 && p.m_PosX <= 604 && p.m_PosY >= 0 && p.m_PosY <= 444)
-            << p.m_PosX << ", " << p.m_PosY;
-        for (int i = 0; i < chase::kComputerCars; ++i) {
-            const Vexlet& c = g.Computer(i);
-            ASSERT_TRUE(c.m_PosX >= 0 && c.m_PosX <= 608 && c.m_PosY >= 0 && c.m_PosY <= 448);
+    // Seed 3 at passes of 5 to 35 ms, the others at the real loop's.
+    const std::vector<unsigned> seeds =
+        testing_scale::FewerCases() ? std::vector<unsigned>{4} : std::vector<unsigned>{3, 4, 6};
+    for (unsigned seed : seeds) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        testing_clock::ticks = 1000;
+        Chase& g = Start(seed);
+        std::vector<Vexlet*> sprites;
+        for (int i = 0; i < chase::kObstacleCount; ++i) sprites.push_back(&g.ObstacleSprite(i));
+        for (int i = 0; i < chase::kComputerCars; ++i) sprites.push_back(&g.Computer(i));
+        sprites.push_back(&g.Player());
+        std::mt19937 rng(99 + seed);
+        int computerHits = 0;
+        const int passes = testing_scale::FewerCases() ? 4000 : 12000;
+        for (int pass = 0; pass < passes; ++pass) {
+            if (rng() % 40 == 0)
+                Click(static_cast<int>(rng() % 640), static_cast<int>(rng() % 480));
+            Pass(seed == 3 ? static_cast<int>(5 + rng() % 30) : RealPass(rng, 1 + seed % 4));
+            for (size_t a = 0; a < sprites.size(); ++a)
+                for (size_t b = a + 1; b < sprites.size(); ++b)
+                    ASSERT_FALSE(sprites[a]->SpriteHitPixel(sprites[b]))
+                        << "sprites " << a << " and " << b << " overlap after pass " << pass;
+            const Vexlet& p = g.Player();
+            ASSERT_TRUE(p.m_PosX >= 0 && p.m_PosX <= 604 && p.m_PosY >= 0 && p.m_PosY <= 444)
+                << p.m_PosX << ", " << p.m_PosY;
+            for (int i = 0; i < chase::kComputerCars; ++i) {
+                const Vexlet& c = g.Computer(i);
+                ASSERT_TRUE(c.m_PosX >= 0 && c.m_PosX <= 608 && c.m_PosY >= 0 && c.m_PosY <= 448);
+            }
+            computerHits += static_cast<int>(g.Sparks().size());
         }
-        computerHits += static_cast<int>(g.Sparks().size());
+        EXPECT_GT(computerHits, 0) << "the run should have had collisions to show";
     }
-    EXPECT_GT(computerHits, 0) << "the run should have had collisions to show";
 }
 
 TEST_F(ChaseGame, KeysSaveThePictureAndQuit) {
@@ -529,6 +588,16 @@ TEST_F(ChaseGame, APictureThatCannotBeSavedIsSaidSo) {
     rmdir("Chase.bmp");
 }
 
+// A regular expression that matches text as it is.
+std::string Literally(const std::string& text) {
+    std::string re;
+    for (char c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ') re += '\\';
+        re += c;
+    }
+    return re;
+}
+
 // Runs the program with these arguments after the program's name; exits with its status.
 void RunProgram(std::vector<std::string> args) {
     args.insert(args.begin(), "vexlet_chase");
@@ -546,10 +615,17 @@ TEST_F(ChaseGame, TheProgramReportsProblemsAndBadArguments) {
             RunProgram({});
         },
         ::testing::ExitedWithCode(1), "^Problem: .*Obstacles.bmp");
-    const std::vector<std::string> bad[] = {
-        {"--seed"},       {"--seed", "x1"}, {"--seed", "-3"}, {"--seed", "+5"},
-        {"--seed", " 5"}, {"--seed", "5 "}, {"--seed", ""},   {"--seed", "99999999999"},
-        {"--speed", "2"}, {"--help", "me"}};
+    // A bad seed is named, with the range, before the usage; other bad arguments get the usage.
+    const std::vector<std::string> badSeeds[] = {
+        {"--seed", "x1"}, {"--seed", "-3"}, {"--seed", "+5"},         {"--seed", " 5"},
+        {"--seed", "5 "}, {"--seed", ""},   {"--seed", "4294967296"}, {"--seed", "99999999999"}};
+    for (const std::vector<std::string>& args : badSeeds) {
+        SCOPED_TRACE(args.back());
+        EXPECT_EXIT(RunProgram(args), ::testing::ExitedWithCode(2),
+                    "^vexlet_chase: the seed must be decimal digits from 0 to 4294967295, not \"" +
+                        Literally(args.back()) + "\"\nusage: vexlet_chase \\[--seed N\\]");
+    }
+    const std::vector<std::string> bad[] = {{"--seed"}, {"--speed", "2"}, {"--help", "me"}};
     for (const std::vector<std::string>& args : bad) {
         SCOPED_TRACE(args.back());
         EXPECT_EXIT(RunProgram(args), ::testing::ExitedWithCode(2),
@@ -571,7 +647,8 @@ TEST_F(ChaseGame, TheProgramReportsProblemsAndBadArguments) {
         EXPECT_EQ(ChaseMain(2, argv), 0);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.rfind("usage: vexlet_chase [--seed N]\n", 0), 0u) << out;
-        for (const char* control : {"left click", "D ", "Escape", "--seed N"})
+        for (const char* control :
+             {"left click", "D ", "Escape", "--seed N", "4294967295", "sliding"})
             EXPECT_NE(out.find(control), std::string::npos) << control;
     }
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);

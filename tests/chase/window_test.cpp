@@ -210,7 +210,7 @@ TEST_F(ChaseWindow, AClickedCarDrivesThereInItsHeadingsFrame) {
     EXPECT_EQ(Caption(), "Chase");
 }
 
-TEST_F(ChaseWindow, AClickBehindAnObstacleCountsOneHitAndStopsShortOfIt) {
+TEST_F(ChaseWindow, AClickBehindAnObstacleCountsOneHitAndStopsAgainstIt) {
     Start();
     const chase::Obstacle cone = chase::kObstacles[0];  // straight above the car
     ClickAt(320, cone.y - 30);
@@ -237,6 +237,56 @@ TEST_F(ChaseWindow, AClickBehindAnObstacleCountsOneHitAndStopsShortOfIt) {
     EXPECT_LT(nose, base + 8);
     EXPECT_EQ(Caption(), "Chase \xE2\x80\x94 hits: 1") << "a car that stands counts no more";
     KeepShot();
+}
+
+// The centre of the player's blue body in a picture, and how many of its pixels show.
+struct Body {
+    int n = 0;
+    double x = 0, y = 0;
+};
+
+Body BlueBody(const Picture& p) {
+    Body b;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (Near(p.At(x, y), {40, 90, 220}, 12)) ++b.n, b.x += x, b.y += y;
+    if (b.n) b.x /= b.n, b.y /= b.n;
+    return b;
+}
+
+// Driven straight up into the barrel from below, the car stops against it; sent up and to the
+// right, it slides along the barrel, drives off within half a second and comes to rest at the
+// point.
+TEST_F(ChaseWindow, ACarStoppedUnderABarrelDrivesOffOnADiagonal) {
+    Start();
+    const chase::Obstacle barrel = chase::kObstacles[1];
+    const int below = barrel.x + chase::kObstacleSize / 2;
+    ClickAt(below, barrel.y + 65);
+    ASSERT_TRUE(WaitForCar(below - 20, barrel.y + 45, below - 12, barrel.y + 53).found);
+    ClickAt(below, barrel.y - 40);
+    auto start = Clock::now();
+    while (Caption() == "Chase" && SecondsSince(start) < 5) Sleep(20);
+    ASSERT_EQ(Caption(), "Chase \xE2\x80\x94 hits: 1");
+    const Found stopped = WaitForCar(below - 24, barrel.y, below - 8, barrel.y + 30);
+    ASSERT_TRUE(stopped.found) << "no car under the barrel";
+    auto p = Shot();
+    ASSERT_TRUE(p);
+    const Body before = BlueBody(*p);
+    ASSERT_GT(before.n, 50);
+
+    const int toX = 300, toY = 200;
+    ClickAt(toX, toY);
+    start = Clock::now();
+    Sleep(400);
+    p = Shot();
+    ASSERT_TRUE(p);
+    const Body after = BlueBody(*p);
+    EXPECT_GT(std::hypot(after.x - before.x, after.y - before.y), 20.0)
+        << "from (" << before.x << ", " << before.y << ") to (" << after.x << ", " << after.y
+        << ") " << SecondsSince(start) << " s after the click";
+    const Found car = WaitForCar(toX - 16 - 4, toY - 16 - 4, toX - 16 + 4, toY - 16 + 4);
+    EXPECT_TRUE(car.found) << "not at the point";
+    EXPECT_EQ(Caption(), "Chase \xE2\x80\x94 hits: 1") << "pressing, then sliding off, is one hit";
 }
 
 // Twenty seconds of clicks anywhere: the program lives, and all five cars stay wholly inside the

@@ -1,4 +1,4 @@
-// The examples' browser build in Debian's Chromium, headless: both pages load cleanly, key out
+// The examples' browser build in Debian's Chromium, headless: the pages load cleanly, key out
 // their sheets' colour, cast translucent shadows and answer the mouse and the keyboard.
 // Usage: node tests/web/browser_test.mjs SITE [OUTPUT], SITE being what scripts/web builds. It
 // leaves screenshots, the downloads and the measured figures in OUTPUT (SITE/../test-output).
@@ -37,7 +37,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   server?.close();
-  for (const program of ['vexlet_demo', 'vexlet_chase'])
+  for (const program of ['vexlet_demo', 'vexlet_chase', 'vexlet_swarm'])
     for (const ext of ['js', 'wasm', 'data'])
       figures[`${program}.${ext}`] = statSync(join(site, `${program}.${ext}`)).size;
   writeFileSync(join(output, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
@@ -310,6 +310,40 @@ example('car', 'the car demo', (ex) => {
 
   test('D offers the picture as a download', async () => {
     await checkDownload(ex.page, 'Vexlet_Example2.png');
+    checkPage(ex.page);
+  });
+});
+
+example('swarm', 'the swarm', (ex) => {
+  const caption = /^Swarm — (\d+) cars, (\d+) pairs, \d+\.\d ms drawing, \d+\.\d ms collisions$/;
+  const count = async (cars) => until(`${cars} cars in the title`, async () => {
+    const title = await ex.page.title();
+    const m = caption.exec(title);
+    return { ok: m !== null && Number(m[1]) === cars && Number(m[2]) > 0, title };
+  }, 10000);
+
+  test('starts with 2000 cars, red and blue, and no key colour', async () => {
+    await count(2000);
+    const pic = await pictureWithoutKey(ex.page, 'swarm.png', 0);
+    let red = 0, blue = 0;
+    const near = (p, rgb) => p.every((v, i) => Math.abs(v - rgb[i]) <= 30);
+    for (const [, , p] of everyPixel(pic)) red += near(p, [200, 30, 40]), blue += near(p, [40, 90, 220]);
+    assert.ok(blue > 20000, `${blue} blue pixels`);
+    assert.ok(red > 100, `${red} red pixels`);
+    checkPage(ex.page);
+  });
+
+  test('Up and Down add and remove 500 cars', async () => {
+    await ex.page.keyboard.press('ArrowUp');
+    await count(2500);
+    await ex.page.keyboard.press('ArrowDown');
+    await ex.page.keyboard.press('ArrowDown');
+    await count(1500);
+    checkPage(ex.page);
+  });
+
+  test('D offers the picture as a download', async () => {
+    await checkDownload(ex.page, 'Swarm.png');
     checkPage(ex.page);
   });
 });
