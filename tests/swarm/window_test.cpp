@@ -84,11 +84,5 @@ TEST_F(SwarmWindow, KeysChangeTheCountAndDSavesManyCarsOverTheirShadows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // As for the other examples: libX11's start-up strings are no leak of the program's.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);  // the program's own window, in the X server
-    ::testing::AddGlobalTestEnvironment(new XServer);
-    return RUN_ALL_TESTS();
+    return testing_x::RunInX(argc, argv, [] { return true; });
 }
