@@ -107,7 +107,7 @@ std::vector<Declaration> Declarations(const std::string& header, const std::stri
             continue;
         }
         if (c == '}') {
-            if (depth == 0) break;  // the class's end
+            if (depth == 0) break;       // the class's end
             if (--depth == 0) finish();  // an inline body ends its declaration
             continue;
         }
