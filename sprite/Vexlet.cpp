@@ -139,7 +139,15 @@ void Vexlet::DropMask() {
 
 SDL_bool Vexlet::Create(const char* Filename, int w, int h, int num) {
     // Without a video mode there is no format to convert to (classic SDL crashes trying).
-    if (!Filename || !SDL_GetVideoSurface()) return SDL_FALSE;
+    if (!Filename) {
+        SDL_SetError("no file name was given for the sheet");
+        return SDL_FALSE;
+    }
+    if (!SDL_GetVideoSurface()) {
+        SDL_SetError("%s: no video mode is set, so there is no format to convert the sheet to",
+                     Filename);
+        return SDL_FALSE;
+    }
     SDL_Surface* sheet = vexlet_sheet::Load(Filename);
     if (!sheet) return SDL_FALSE;
 

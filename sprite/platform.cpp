@@ -1,10 +1,29 @@
 #include "platform.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "pixel_access.h"
 
 namespace vexlet_platform {
+
+namespace {
+
+// A folder opens and reads as an empty file on some C libraries: it is named as what it is.
+bool Folder(const char* filename) {
+    struct stat st;
+    if (stat(filename, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    SDL_SetError("%s is a folder, not a BMP file", filename);
+    return true;
+}
+
+// SDL's error for a load that failed, where SDL gave none.
+void Unread(const char* filename) {
+    if (!*SDL_GetError()) SDL_SetError("%s could not be read as a BMP image", filename);
+}
+
+}  // namespace
 
 #ifdef __EMSCRIPTEN__
 
@@ -25,6 +44,7 @@ bool SetKey(SDL_Surface* s, Uint32 key) {
 // Emscripten's SDL_RWops are handles to JavaScript records that cannot be read from C, so the
 // head is read through the C library, which sees the same preloaded files.
 SDL_Surface* LoadBmp(const char* filename, bool (*accept)(const FileHead&)) {
+    if (Folder(filename)) return nullptr;
     FileHead head;
     std::FILE* f = std::fopen(filename, "rb");
     if (!f) {
@@ -39,7 +59,10 @@ SDL_Surface* LoadBmp(const char* filename, bool (*accept)(const FileHead&)) {
         SDL_SetError("%s is shorter than its headers", filename);
         return nullptr;
     }
-    return SDL_LoadBMP(filename);
+    SDL_ClearError();
+    SDL_Surface* image = SDL_LoadBMP(filename);
+    if (!image) Unread(filename);
+    return image;
 }
 
 SDL_Surface* ToDisplayFormat(SDL_Surface* image) { return SDL_DisplayFormatAlpha(image); }
@@ -49,8 +72,13 @@ SDL_Surface* ToDisplayFormat(SDL_Surface* image) { return SDL_DisplayFormatAlpha
 bool SetKey(SDL_Surface* s, Uint32 key) { return SDL_SetColorKey(s, SDL_SRCCOLORKEY, key) == 0; }
 
 SDL_Surface* LoadBmp(const char* filename, bool (*accept)(const FileHead&)) {
+    if (Folder(filename)) return nullptr;
+    SDL_ClearError();
     SDL_RWops* rw = SDL_RWFromFile(filename, "rb");
-    if (!rw) return nullptr;
+    if (!rw) {
+        Unread(filename);
+        return nullptr;
+    }
     FileHead head;
     head.size = SDL_RWseek(rw, 0, RW_SEEK_END);
     if (head.size >= 0 && SDL_RWseek(rw, 0, RW_SEEK_SET) == 0) {
@@ -63,7 +91,10 @@ SDL_Surface* LoadBmp(const char* filename, bool (*accept)(const FileHead&)) {
         SDL_SetError("%s is shorter than its headers", filename);
         return nullptr;
     }
-    return SDL_LoadBMP_RW(rw, 1);
+    SDL_ClearError();
+    SDL_Surface* image = SDL_LoadBMP_RW(rw, 1);
+    if (!image) Unread(filename);
+    return image;
 }
 
 SDL_Surface* ToDisplayFormat(SDL_Surface* image) { return SDL_DisplayFormat(image); }

@@ -46,11 +46,17 @@ SDL_Surface* Load(const char* filename) {
     // Classic SDL 1.2 loads files that claim, say, 257 bits per pixel into surfaces of no real
     // format, then crashes converting them; and a height of -2^31 gives an image of no rows.
     if (!PlainFormat(image->format) || image->w < 1 || image->h < 1) {
+        SDL_SetError("%s is %d x %d pixels of %d bits: no image SDL can convert", filename,
+                     image->w, image->h, int(image->format->BitsPerPixel));
         SDL_FreeSurface(image);
         return nullptr;
     }
+    // Not every SDL says why a conversion failed.
+    SDL_ClearError();
     SDL_Surface* sheet = vexlet_platform::ToDisplayFormat(image);
     SDL_FreeSurface(image);
+    if (!sheet && !*SDL_GetError())
+        SDL_SetError("%s could not be converted to the display's format", filename);
     return sheet;
 }
 

@@ -124,9 +124,11 @@ TEST(BadFiles, CreateLoadsACorrectImageOrRefuses) {
         const std::string path = testing_sdl::ScratchPath("sheet" + std::to_string(n++) + ".bmp");
         Write(path, s.bytes);
         Vexlet v;
+        SDL_ClearError();
         if (v.Create(path.c_str(), 4, 4, 1) == SDL_FALSE) {
             EXPECT_FALSE(s.mustLoad) << SDL_GetError();
             EXPECT_EQ(v.m_Surface, nullptr);
+            EXPECT_STRNE(SDL_GetError(), "") << "a refusal says why";
             continue;
         }
         ASSERT_FALSE(s.colours.empty()) << "a broken file was loaded";
@@ -160,11 +162,24 @@ TEST(BadFiles, UnreadableAndOddPathsAreRefused) {
     for (const char* p : {dir.c_str(), locked.c_str(), "", "/nonexistent/x.bmp"}) {
         SCOPED_TRACE(p);
         Vexlet v;
+        SDL_ClearError();
         const SDL_bool loaded = v.Create(p, 8, 8, 1);
         if (!(root && std::string(p) == locked)) {
             EXPECT_EQ(loaded, SDL_FALSE);
+            EXPECT_STRNE(SDL_GetError(), "") << "a refusal says why";
         }
     }
+    // A folder is named as one, not as a file too short to be a picture.
+    Vexlet v;
+    EXPECT_EQ(v.Create(dir.c_str(), 8, 8, 1), SDL_FALSE);
+    EXPECT_EQ(SDL_GetError(), dir + " is a folder, not a BMP file");
+}
+
+TEST(BadFiles, NoSheetWithoutAFileName) {
+    Vexlet v;
+    SDL_ClearError();
+    EXPECT_EQ(v.Create(nullptr, 8, 8, 1), SDL_FALSE);
+    EXPECT_STRNE(SDL_GetError(), "");
 }
 
 }  // namespace

@@ -371,6 +371,9 @@ TEST_F(Lifecycle, CreateWithoutAVideoModeFails) {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     Vexlet v;
     EXPECT_EQ(v.Create(path.c_str(), 32, 32, 1), SDL_FALSE);  // started, but no mode yet
+    EXPECT_EQ(SDL_GetError(), path +
+                                  ": no video mode is set, so there is no format to convert the "
+                                  "sheet to");
     ASSERT_NE(SetVideoDepth(32), nullptr) << SDL_GetError();
     EXPECT_EQ(v.Create(path.c_str(), 32, 32, 1), SDL_TRUE);
 }

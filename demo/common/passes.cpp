@@ -22,6 +22,11 @@ void OnFrame(void* arg) {
     if (loop->pass(loop->state)) return;
     emscripten_cancel_main_loop();
     delete loop;
+    // The page keeps the last picture; its status line says the program is over.
+    EM_ASM({
+        var status = document.getElementById('status');
+        if (status) status.textContent = 'Stopped.';
+    });
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_files.h"
 #include "fake_clock.h"
 #include "fewer_cases.h"
 #include "scratch.h"
@@ -518,6 +519,29 @@ TEST_F(ChaseGame, AMissingOrBrokenPictureIsAProblem) {
             WriteFile(name, good);
         }
     }
+}
+
+// What stands in a picture's place is named for what it is: a folder as a folder, an image of no
+// rows by its size; neither as a file too short for its headers, nor with no reason at all.
+TEST_F(ChaseGame, APictureThatIsNoPictureIsNamed) {
+    const std::string good = ReadFile("Player.bmp");
+    std::remove("Player.bmp");
+    ASSERT_EQ(mkdir("Player.bmp", 0755), 0);
+    {
+        Chase g(1);
+        EXPECT_FALSE(g.Load());
+        EXPECT_EQ(std::string(SDL_GetError()), "Player.bmp is a folder, not a BMP file");
+    }
+    rmdir("Player.bmp");
+    WriteFile("Player.bmp", testing_bmp::Build(1, INT32_MIN, 24, {}, {}, 0, std::string(64, 'x')));
+    {
+        Chase g(1);
+        EXPECT_FALSE(g.Load());
+        const std::string error = SDL_GetError();
+        EXPECT_EQ(error.rfind("Player.bmp", 0), 0u) << error;
+        EXPECT_GT(error.size(), std::string("Player.bmp: ").size()) << error;
+    }
+    WriteFile("Player.bmp", good);
 }
 
 // The player's car has a sheet of its own, in a colour unlike the computer cars', which share

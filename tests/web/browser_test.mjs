@@ -53,6 +53,8 @@ async function open(name) {
   page.on('pageerror', (e) => page.problems.push(`uncaught: ${e.message}`));
   page.on('console', (m) => {
     if (m.type() === 'error') page.problems.push(`console error: ${m.text()}`);
+    // Chromium's advice on canvases read back without the willReadFrequently hint.
+    if (/readback|willReadFrequently/i.test(m.text())) page.problems.push(`console: ${m.text()}`);
   });
   page.on('requestfailed', (r) => page.problems.push(`request failed: ${r.url()}`));
   page.on('response', (r) => {
@@ -225,6 +227,18 @@ function example(name, title, tests) {
     });
 
     tests(ex);
+
+    test('Escape stops it; the page keeps its picture and says it stopped', async () => {
+      const status = () => ex.page.$eval('#status', (p) => p.textContent);
+      assert.equal(await status(), 'Running.');
+      await ex.page.keyboard.press('Escape');
+      await until('the status line', async () => ({ ok: (await status()) === 'Stopped.', status: await status() }), 5000);
+      const pic = await picture(ex.page);
+      let drawn = 0;
+      for (const [, , p] of everyPixel(pic)) drawn += p.some((v) => v > 8);
+      assert.ok(drawn > 100, `${drawn} drawn pixels after Escape`);
+      checkPage(ex.page);
+    });
   });
 }
 
