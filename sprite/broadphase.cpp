@@ -1,10 +1,9 @@
-// The sweep of the broad phase: the orders merged, each box's place by top and bottom edge, then
-// the boxes met by left edge against the tree of those met before.
+// The sweep of the broad phase: the boxes met by left edge against the active list, or, where that
+// grows long, against the tree of the boxes met.
 #include "broadphase.h"
 
 #include <algorithm>
 #include <limits>
-#include <new>
 
 namespace vexlet_broadphase {
 
@@ -17,30 +16,46 @@ int64_t High(int64_t a, int64_t b) { return std::max(a, b); }
 bool Inverted(const Box& b) { return b.right < b.left || b.bottom < b.top; }
 
 // Two orders merged into one, the second's indices shifted past the first's.
-void Merge(const KeptOrder& a, const KeptOrder& b, uint32_t shift, std::vector<Keyed>& out) {
+template <typename Item>
+void Merge(const KeptOrder<Item>& a, const KeptOrder<Item>& b, uint32_t shift,
+           std::vector<Item>& out) {
     out.resize(a.size() + b.size());
-    const Keyed *p = a.begin(), *q = b.begin();
-    Keyed* o = out.data();
+    const Item *p = a.begin(), *q = b.begin();
+    Item* o = out.data();
     while (p != a.end() && q != b.end()) {
         if (ByKey(*q, *p)) {
-            *o++ = {q->key, q->index + shift};
-            ++q;
+            *o = *q++;
+            (o++)->index += shift;
         } else {
             *o++ = *p++;
         }
     }
     o = std::copy(p, a.end(), o);
-    for (; q != b.end(); ++q) *o++ = {q->key, q->index + shift};
+    for (; q != b.end(); ++o) {
+        *o = *q++;
+        o->index += shift;
+    }
 }
 
 }  // namespace
 
-void BoxList::Sort() {
+void BoxList::SortX() {
+    const Box* b = m_boxes.data();
+    m_byLeft.Sort(m_boxes.size(), [b](Swept& s) {
+        const Box& x = b[s.index];
+        s.key = Low(x.left, x.right);
+        s.right = High(x.left, x.right);
+        s.top = Low(x.top, x.bottom);
+        s.bottom = High(x.top, x.bottom);
+        s.inverted = Inverted(x);
+    });
+}
+
+void BoxList::SortY() {
     const Box* b = m_boxes.data();
     const size_t n = m_boxes.size();
-    m_orders[kByLeft].Sort(n, [b](uint32_t i) { return Low(b[i].left, b[i].right); });
-    m_orders[kByTop].Sort(n, [b](uint32_t i) { return Low(b[i].top, b[i].bottom); });
-    m_orders[kByBottom].Sort(n, [b](uint32_t i) { return High(b[i].top, b[i].bottom); });
+    m_inY[kByTop].Sort(n, [b](Keyed& k) { k.key = Low(b[k.index].top, b[k.index].bottom); });
+    m_inY[kByBottom].Sort(n, [b](Keyed& k) { k.key = High(b[k.index].top, b[k.index].bottom); });
 }
 
 bool Sweep::Pairs(BoxList& list, Report report, void* context) {
@@ -53,73 +68,141 @@ bool Sweep::Pairs(BoxList& mine, BoxList& theirs, Report report, void* context) 
     return Run(lists, true, report, context);
 }
 
+// Each box's place by top edge, equal tops side by side: its leaf, and where its top's run
+// starts. Then, through the bottoms in order, how many tops lie at or above each bottom.
+void Sweep::PlaceByTop(BoxList* lists[2], bool across) {
+    lists[0]->SortY();
+    if (across && lists[1] != lists[0]) lists[1]->SortY();
+    const Keyed* order[BoxList::kOrdersInY];
+    for (int k = 0; k < BoxList::kOrdersInY; ++k) {
+        if (across) {
+            Merge(lists[0]->m_inY[k], lists[1]->m_inY[k], static_cast<uint32_t>(lists[0]->Size()),
+                  m_inY[k]);
+            order[k] = m_inY[k].data();
+        } else {
+            order[k] = lists[0]->m_inY[k].begin();
+        }
+    }
+    const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
+    const size_t n = mine + (across ? lists[1]->Size() : 0);
+    m_places.resize(n);
+    m_atLeaf.resize(n);
+    const Keyed* byTop = order[BoxList::kByTop];
+    uint32_t from = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t i = byTop[k].index;
+        if (k > 0 && byTop[k].key != byTop[k - 1].key) from = k;
+        m_places[i] = {k, from, 0};
+        const Box& b = i < mine ? lists[0]->m_boxes[i] : lists[1]->m_boxes[i - mine];
+        m_atLeaf[k] = {byTop[k].key, High(b.top, b.bottom), High(b.left, b.right), i, Inverted(b)};
+    }
+    uint32_t above = 0;
+    const Keyed* byBottom = order[BoxList::kByBottom];
+    for (const Keyed* b = byBottom; b != byBottom + n; ++b) {
+        while (above < n && byTop[above].key <= b->key) ++above;
+        m_places[b->index].topsAbove = above;
+    }
+    for (int side = 0; side < (across ? 2 : 1); ++side) m_trees[side].Reset(n);
+    m_entered.assign(n, 0);
+}
+
 bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
     try {
         const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
         const size_t n = mine + (across ? lists[1]->Size() : 0);
         // Leaf values count boxes, in int32_t.
         if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
-        lists[0]->Sort();
-        if (across && lists[1] != lists[0]) lists[1]->Sort();
-        const Keyed* order[BoxList::kOrders];
-        for (int k = 0; k < BoxList::kOrders; ++k) {
-            if (!across) {
-                order[k] = lists[0]->m_orders[k].begin();
-                continue;
-            }
-            Merge(lists[0]->m_orders[k], lists[1]->m_orders[k], mine, m_merged[k]);
-            order[k] = m_merged[k].data();
+        lists[0]->SortX();
+        if (across && lists[1] != lists[0]) lists[1]->SortX();
+        const BoxList::Swept* byLeft = lists[0]->m_byLeft.begin();
+        if (across) {
+            Merge(lists[0]->m_byLeft, lists[1]->m_byLeft, mine, m_byLeft);
+            byLeft = m_byLeft.data();
         }
         const auto box = [&](uint32_t i) -> const Box& {
             return i < mine ? lists[0]->m_boxes[i] : lists[1]->m_boxes[i - mine];
         };
-
-        // Places by top edge, equal tops side by side: a box's leaf, and where its top's run
-        // starts. Then, through the bottoms in order, how many tops lie at or above each bottom.
-        m_places.resize(n);
-        m_atLeaf.resize(n);
-        const Keyed* byTop = order[BoxList::kByTop];
-        uint32_t from = 0;
-        for (uint32_t k = 0; k < n; ++k) {
-            if (k > 0 && byTop[k].key != byTop[k - 1].key) from = k;
-            m_places[byTop[k].index].leaf = k;
-            m_places[byTop[k].index].topFrom = from;
-            m_atLeaf[k] = byTop[k].index;
-        }
-        uint32_t above = 0;
-        for (const Keyed* b = order[BoxList::kByBottom]; b != order[BoxList::kByBottom] + n; ++b) {
-            while (above < n && byTop[above].key <= b->key) ++above;
-            m_places[b->index].topsAbove = above;
-        }
-
-        for (int side = 0; side < (across ? 2 : 1); ++side) m_trees[side].Reset(n);
         const bool same = across && lists[0] == lists[1];
-        const Keyed* byLeft = order[BoxList::kByLeft];
-        for (const Keyed* e = byLeft; e != byLeft + n; ++e) {
+        // a met before b, b of bSide.
+        const auto pair = [&](uint32_t a, uint32_t b, int bSide) {
+            if (!across) {
+                report(context, std::min(a, b), std::max(a, b));
+            } else if (bSide == 1) {
+                if (!same || a != b - mine) report(context, a, b - mine);
+            } else {
+                if (!same || b != a - mine) report(context, b, a - mine);
+            }
+        };
+        for (std::vector<Met>& a : m_active) a.clear();
+        size_t cleaned[2] = {kScan, kScan};  // each list's length after its last clean-up
+        bool placed = false;                 // the places by top edge worked out, this call
+        bool inTree[2] = {false, false};     // the side's new boxes go into its tree
+        for (const BoxList::Swept* e = byLeft; e != byLeft + n; ++e) {
             const uint32_t b = e->index;
-            const int side = across && b >= mine ? 1 : 0;
-            MaxTree& met = m_trees[across ? 1 - side : 0];
-            const Place p = m_places[b];
-            const Box& bb = box(b);
             const int64_t left = e->key;
-            // Every box met so far that overlaps b in y: touching, or passed in x for good.
-            met.Above(p.topsAbove, static_cast<int32_t>(p.topFrom), [&](size_t leaf) {
-                const uint32_t a = m_atLeaf[leaf];
-                const Box& ab = box(a);
-                if (High(ab.left, ab.right) < left) {
-                    met.Unset(leaf);
-                    return;
+            const int side = across && b >= mine ? 1 : 0;
+            const int other = across ? 1 - side : 0;
+            std::vector<Met>& met = m_active[other];
+            if (met.size() > kScan && met.size() >= 2 * cleaned[other]) {
+                met.erase(std::remove_if(met.begin(), met.end(),
+                                         [left](const Met& a) { return a.right < left; }),
+                          met.end());
+                cleaned[other] = std::max(met.size(), kScan);
+            }
+            if (met.size() <= kScan) {
+                // Without a branch on each box: few are passed or touching, and a branch on
+                // which ones would be mispredicted.
+                for (size_t k = 0; k < met.size();) {
+                    const Met& a = met[k];
+                    const bool passed = a.right < left;
+                    const bool inY = (a.top <= e->bottom) & (a.bottom >= e->top);
+                    if (!(passed | inY)) {
+                        ++k;
+                        continue;
+                    }
+                    if (passed) {  // it leaves the list
+                        met[k] = met.back();
+                        met.pop_back();
+                        continue;
+                    }
+                    if (!((a.inverted | e->inverted) && Apart(box(a.box), box(b))))
+                        pair(a.box, b, side);
+                    ++k;
                 }
-                if ((Inverted(ab) || Inverted(bb)) && Apart(ab, bb)) return;
-                if (!across) {
-                    report(context, std::min(a, b), std::max(a, b));
-                } else if (side == 1) {
-                    if (!same || a != b - mine) report(context, a, b - mine);
-                } else {
-                    if (!same || b != a - mine) report(context, b, a - mine);
+            } else {
+                if (!placed) {
+                    PlaceByTop(lists, across);
+                    placed = true;
                 }
-            });
-            m_trees[across ? side : 0].Set(p.leaf, static_cast<int32_t>(p.topsAbove));
+                MaxTree& tree = m_trees[other];
+                if (!inTree[other]) {  // the boxes of the list that the tree has not had yet
+                    for (const Met& a : met)
+                        if (!m_entered[a.box]) {
+                            tree.Set(m_places[a.box].leaf,
+                                     static_cast<int32_t>(m_places[a.box].topsAbove));
+                            m_entered[a.box] = 1;
+                        }
+                    inTree[other] = true;
+                }
+                // Every box in the tree that overlaps b in y: touching, or passed in x for good.
+                const Place p = m_places[b];
+                tree.Above(p.topsAbove, static_cast<int32_t>(p.topFrom), [&](size_t leaf) {
+                    const Met& a = m_atLeaf[leaf];
+                    if (a.right < left)
+                        tree.Unset(leaf);
+                    else if (!((a.inverted | e->inverted) && Apart(box(a.box), box(b))))
+                        pair(a.box, b, side);
+                });
+            }
+            const int own = across ? side : 0;
+            std::vector<Met>& list = m_active[own];
+            list.push_back({e->top, e->bottom, e->right, b, e->inverted});
+            // The tree takes new boxes while the list is long, and stops once it is short again.
+            if (inTree[own] && list.size() <= kScan / 2) inTree[own] = false;
+            if (inTree[own]) {
+                m_trees[own].Set(m_places[b].leaf, static_cast<int32_t>(m_places[b].topsAbove));
+                m_entered[b] = 1;
+            }
         }
         return true;
     } catch (...) {  // out of memory, here or where the pairs go

@@ -2,14 +2,18 @@
 // over the boxes kept sorted from the last call, with a tree of the boxes met so far ordered by
 // top edge. Plain numbers only, no SDL, so that tests and fuzzers drive it alone.
 //
-// Cost, in any layout: O((N + P) log N) for N boxes and P touching pairs. The four sorts (by left,
-// top and bottom edge, from the last call's orders) take O(N log N) at worst and about O(N) when
-// the boxes moved little. The sweep meets the boxes by left edge; each box asks the tree for the
-// boxes met before it whose top is not below its bottom and whose bottom is not above its top
-// (all those overlap it in y), which costs O(log N) per box found; a box found is either touching
-// (a pair) or already passed in x, in which case it leaves the tree for good: each box leaves once.
-// Every query also pays O(log N) for the path to its end. So at most O(log N) per box and per pair,
-// whatever the positions, sizes and spread: no statistics of the boxes are involved.
+// Cost, in any layout: O((N + P) log N) for N boxes and P touching pairs. The sorts (by left edge,
+// and by top and bottom edge when the tree is needed, each from the last call's order) take
+// O(N log N) at worst and about O(N) when the boxes moved little. The sweep meets the boxes by left
+// edge and keeps an active list of those met; a box leaves the list when a scan finds the sweep
+// past its right edge, or when the list, grown to twice its size at the last clean-up, is cleaned
+// up (amortised O(1) per box). While the list is short (at most kScan boxes), the entering box
+// reads it whole: O(1) per box. When it is longer, the box asks the tree instead, which holds the
+// boxes met since the list first grew long, ordered by top edge: every box found there overlaps it
+// in y and is either touching (a pair) or passed in x, in which case it leaves the tree for good;
+// each costs O(log N), and each query O(log N) more. Each box enters the tree once and leaves it at
+// most once. So at most O(log N) per box and per pair, whatever the positions, sizes and spread:
+// no statistics of the boxes are involved.
 //
 // Coordinates are whole 64-bit numbers and are only compared, never subtracted: nothing overflows
 // at the ends of the range.
@@ -46,20 +50,31 @@ public:
     // orders, so that the next sweep still starts from nearly sorted.
     template <typename To>
     void Renumber(To to) {
-        for (KeptOrder& o : m_orders) o.Renumber(to);
+        m_byLeft.Renumber(to);
+        for (KeptOrder<Keyed>& o : m_inY) o.Renumber(to);
     }
     // Forgets the boxes and the orders.
     void Clear() {
         m_boxes.clear();
-        for (KeptOrder& o : m_orders) o.Clear();
+        m_byLeft.Clear();
+        for (KeptOrder<Keyed>& o : m_inY) o.Clear();
     }
 
 private:
     friend class Sweep;
-    enum { kByLeft, kByTop, kByBottom, kOrders };
-    void Sort();
+    // A box as the sweep meets it, by left edge, with the rest of its place.
+    struct Swept {
+        int64_t key;  // the left edge
+        uint32_t index;
+        uint32_t inverted;  // of negative size: tested exactly when found
+        int64_t right, top, bottom;
+    };
+    enum { kByTop, kByBottom, kOrdersInY };
+    void SortX();
+    void SortY();
     std::vector<Box> m_boxes;
-    KeptOrder m_orders[kOrders];
+    KeptOrder<Swept> m_byLeft;
+    KeptOrder<Keyed> m_inY[kOrdersInY];
 };
 
 // Reports each pair found; a and b are indices of boxes.
@@ -77,17 +92,27 @@ public:
     bool Pairs(BoxList& mine, BoxList& theirs, Report report, void* context);
 
 private:
-    // Where a box stands in the sweep: its leaf (its place by top edge), the first leaf of its top
+    // Where a box stands in the tree: its leaf (its place by top edge), the first leaf of its top
     // edge, and the number of tops not below its bottom.
     struct Place {
         uint32_t leaf, topFrom, topsAbove;
     };
+    // A box in the active list or at a leaf of the tree: what a box that finds it reads.
+    struct Met {
+        int64_t top, bottom, right;
+        uint32_t box;
+        uint32_t inverted;
+    };
+    static constexpr size_t kScan = 64;  // the longest active list read whole
     bool Run(BoxList* lists[2], bool across, Report report, void* context);
-    std::vector<Keyed> m_merged[BoxList::kOrders];
+    void PlaceByTop(BoxList* lists[2], bool across);
+    std::vector<BoxList::Swept> m_byLeft;  // both lists' boxes, merged
+    std::vector<Keyed> m_inY[BoxList::kOrdersInY];
+    std::vector<Met> m_active[2];  // one for each side
     std::vector<Place> m_places;
-    std::vector<uint32_t> m_atLeaf;  // the box at each leaf
-    std::vector<uint8_t> m_side;     // of each box: 0 mine, 1 theirs
-    MaxTree m_trees[2];              // of the boxes met, one for each side
+    std::vector<Met> m_atLeaf;
+    std::vector<uint8_t> m_entered;  // of each box: whether it went into its side's tree
+    MaxTree m_trees[2];              // one for each side
 };
 
 }  // namespace vexlet_broadphase

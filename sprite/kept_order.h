@@ -10,62 +10,72 @@
 
 namespace vexlet_broadphase {
 
-// One index of the list and its key as at the last sort.
+// One index of the list and its key as at the last sort; an order may carry more of the item.
 struct Keyed {
     int64_t key;
     uint32_t index;
 };
 
-inline bool ByKey(const Keyed& a, const Keyed& b) { return a.key < b.key; }
+template <typename Item>
+bool ByKey(const Item& a, const Item& b) {
+    return a.key < b.key;
+}
 
+// Item: a Keyed, or a struct with the same two fields and more.
+template <typename Item>
 class KeptOrder {
 public:
-    // Sorts indices 0 .. n - 1 by keyOf(index), starting from the last order: indices new since
-    // then join it at its end, indices no longer below n leave it. The insertion sort's moves are
-    // budgeted at a few per item; past the budget the order has changed too much for it, and a
-    // full sort finishes in O(n log n). May throw std::bad_alloc while the list grows.
-    template <typename KeyOf>
-    void Sort(size_t n, KeyOf keyOf) {
+    // Sorts indices 0 .. n - 1 by the key that fill(item) writes into the item of item.index,
+    // starting from the last order: indices new since then join it at its end, indices no longer
+    // below n leave it. The insertion sort's moves are budgeted at a few per item; past the budget
+    // the order has changed too much for it, and a full sort finishes in O(n log n). May throw
+    // std::bad_alloc while the list grows.
+    template <typename Fill>
+    void Sort(size_t n, Fill fill) {
         if (m_order.size() > n)
             m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
-                                         [n](const Keyed& k) { return k.index >= n; }),
+                                         [n](const Item& k) { return k.index >= n; }),
                           m_order.end());
-        for (size_t i = m_order.size(); i < n; ++i)
-            m_order.push_back({0, static_cast<uint32_t>(i)});
-        for (Keyed& k : m_order) k.key = keyOf(k.index);
+        for (size_t i = m_order.size(); i < n; ++i) {
+            m_order.emplace_back();
+            m_order.back().index = static_cast<uint32_t>(i);
+        }
+        for (Item& k : m_order) fill(k);
         size_t budget = kMovesPerItem * n + kMovesAtLeast;
         size_t i = 1;
         for (; i < n && budget > 0; ++i) {
             if (!ByKey(m_order[i], m_order[i - 1])) continue;  // in place, as most are
-            const Keyed x = m_order[i];
+            const Item x = m_order[i];
             size_t j = i;
             for (; j > 0 && ByKey(x, m_order[j - 1]) && budget > 0; --j, --budget)
                 m_order[j] = m_order[j - 1];
             m_order[j] = x;
         }
-        if (i < n || !std::is_sorted(m_order.begin(), m_order.end(), ByKey))
-            std::sort(m_order.begin(), m_order.end(), ByKey);
+        if (i < n || !std::is_sorted(m_order.begin(), m_order.end(), ByKey<Item>))
+            std::sort(m_order.begin(), m_order.end(), ByKey<Item>);
     }
 
     // Renames each index i to to(i), or drops it where to(i) is negative: the list closed up.
     template <typename To>
     void Renumber(To to) {
         size_t kept = 0;
-        for (const Keyed& k : m_order)
-            if (const long long t = to(k.index); t >= 0)
-                m_order[kept++] = {k.key, static_cast<uint32_t>(t)};
+        for (const Item& k : m_order)
+            if (const long long t = to(k.index); t >= 0) {
+                m_order[kept] = k;
+                m_order[kept++].index = static_cast<uint32_t>(t);
+            }
         m_order.resize(kept);
     }
 
     void Clear() { m_order.clear(); }
-    const Keyed* begin() const { return m_order.data(); }
-    const Keyed* end() const { return m_order.data() + m_order.size(); }
+    const Item* begin() const { return m_order.data(); }
+    const Item* end() const { return m_order.data() + m_order.size(); }
     size_t size() const { return m_order.size(); }
 
 private:
     static constexpr size_t kMovesPerItem = 4;
     static constexpr size_t kMovesAtLeast = 64;
-    std::vector<Keyed> m_order;
+    std::vector<Item> m_order;
 };
 
 }  // namespace vexlet_broadphase

@@ -40,32 +40,31 @@ public:
         }
     }
 
-    // Calls visit(leaf) for every leaf below end whose value is above bound, in increasing order;
-    // visit may Unset the leaf it is given. Each subtree entered holds such a leaf, or lies on the
-    // path to end: O(log n) per leaf found, and O(log n) more.
+    // Calls visit(leaf) for every leaf below end whose value is above bound, from the last down;
+    // visit may Unset the leaf it is given. Each leaf is found by a climb to the nearest left
+    // sibling that holds one and a descent into it, and the search ends with a climb to the root:
+    // O(log n) per leaf found, and O(log n) more.
     template <typename Visit>
     void Above(size_t end, int32_t bound, Visit visit) {
-        struct Span {
-            size_t node, first, width;
-        };
-        Span stack[2 * kMaxDepth];
-        int depth = 0;
-        stack[depth++] = {1, 0, m_leaves};
-        while (depth > 0) {
-            const Span s = stack[--depth];
-            if (s.first >= end || m_node[s.node] <= bound) continue;
-            if (s.width == 1) {
-                visit(s.first);
-                continue;
+        while (end > 0) {
+            size_t v = m_leaves + end - 1;
+            if (m_node[v] <= bound) {
+                for (;;) {
+                    if (v == 1) return;
+                    if ((v & 1) && m_node[v - 1] > bound) {  // a right child's left sibling
+                        --v;
+                        break;
+                    }
+                    v /= 2;
+                }
+                while (v < m_leaves) v = m_node[2 * v + 1] > bound ? 2 * v + 1 : 2 * v;
             }
-            const size_t half = s.width / 2;
-            stack[depth++] = {2 * s.node + 1, s.first + half, half};
-            stack[depth++] = {2 * s.node, s.first, half};
+            end = v - m_leaves;
+            visit(end);
         }
     }
 
 private:
-    static constexpr int kMaxDepth = 64;  // levels of a tree of size_t leaves, and to spare
     size_t m_leaves = 1;
     std::vector<int32_t> m_node;  // 1-based: node i's children are 2i and 2i + 1
 };
