@@ -308,11 +308,13 @@ struct Found {
     bool pixel;
 };
 
-void Keep(void* context, uint32_t a, uint32_t b) {
+void Keep(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {
     const Found& f = *static_cast<const Found*>(context);
-    Vexlet* s = f.mine->slots[a].sprite;
-    Vexlet* t = f.theirs->slots[b].sprite;
-    if (s != t && (!f.pixel || s->SpriteHitPixel(t))) f.pairs->emplace_back(s, t);
+    for (const vexlet_broadphase::Pair* p = pairs; p != pairs + count; ++p) {
+        Vexlet* s = f.mine->slots[p->a].sprite;
+        Vexlet* t = f.theirs->slots[p->b].sprite;
+        if (s != t && (!f.pixel || s->SpriteHitPixel(t))) f.pairs->emplace_back(s, t);
+    }
 }
 
 }  // namespace

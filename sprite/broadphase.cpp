@@ -15,6 +15,12 @@ int64_t Low(int64_t a, int64_t b) { return std::min(a, b); }
 int64_t High(int64_t a, int64_t b) { return std::max(a, b); }
 bool Inverted(const Box& b) { return b.right < b.left || b.bottom < b.top; }
 
+// The box as a sweep along the axis sees it: along y, with x and y swapped.
+Box Along(const Box& b, int axis) { return axis ? Box{b.top, b.left, b.bottom, b.right} : b; }
+
+// A sweep that reads more than this many boxes for each box met tries the other axis.
+constexpr size_t kWorkPerBox = 4;
+
 // Two orders merged into one, the second's indices shifted past the first's.
 template <typename Item>
 void Merge(const KeptOrder<Item>& a, const KeptOrder<Item>& b, uint32_t shift,
@@ -39,10 +45,10 @@ void Merge(const KeptOrder<Item>& a, const KeptOrder<Item>& b, uint32_t shift,
 
 }  // namespace
 
-void BoxList::SortX() {
+void BoxList::SortX(int axis) {
     const Box* b = m_boxes.data();
-    m_byLeft.Sort(m_boxes.size(), [b](Swept& s) {
-        const Box& x = b[s.index];
+    m_byLeft[axis].Sort(m_boxes.size(), [b, axis](Swept& s) {
+        const Box x = Along(b[s.index], axis);
         s.key = Low(x.left, x.right);
         s.right = High(x.left, x.right);
         s.top = Low(x.top, x.bottom);
@@ -51,11 +57,25 @@ void BoxList::SortX() {
     });
 }
 
-void BoxList::SortY() {
+void BoxList::SortY(int axis) {
     const Box* b = m_boxes.data();
     const size_t n = m_boxes.size();
-    m_inY[kByTop].Sort(n, [b](Keyed& k) { k.key = Low(b[k.index].top, b[k.index].bottom); });
-    m_inY[kByBottom].Sort(n, [b](Keyed& k) { k.key = High(b[k.index].top, b[k.index].bottom); });
+    m_inY[axis][kByTop].Sort(n, [b, axis](Keyed& k) {
+        const Box x = Along(b[k.index], axis);
+        k.key = Low(x.top, x.bottom);
+    });
+    m_inY[axis][kByBottom].Sort(n, [b, axis](Keyed& k) {
+        const Box x = Along(b[k.index], axis);
+        k.key = High(x.top, x.bottom);
+    });
+}
+
+void BoxList::Chose(int axis, size_t work) {
+    m_work[axis] = work;
+    m_tried[axis] = true;
+    const int other = 1 - axis;
+    if (work > kWorkPerBox * m_boxes.size() && (!m_tried[other] || m_work[other] < work))
+        m_axis = other;
 }
 
 bool Sweep::Pairs(BoxList& list, Report report, void* context) {
@@ -70,17 +90,17 @@ bool Sweep::Pairs(BoxList& mine, BoxList& theirs, Report report, void* context) 
 
 // Each box's place by top edge, equal tops side by side: its leaf, and where its top's run
 // starts. Then, through the bottoms in order, how many tops lie at or above each bottom.
-void Sweep::PlaceByTop(BoxList* lists[2], bool across) {
-    lists[0]->SortY();
-    if (across && lists[1] != lists[0]) lists[1]->SortY();
+void Sweep::PlaceByTop(BoxList* lists[2], bool across, int axis) {
+    lists[0]->SortY(axis);
+    if (across && lists[1] != lists[0]) lists[1]->SortY(axis);
     const Keyed* order[BoxList::kOrdersInY];
     for (int k = 0; k < BoxList::kOrdersInY; ++k) {
         if (across) {
-            Merge(lists[0]->m_inY[k], lists[1]->m_inY[k], static_cast<uint32_t>(lists[0]->Size()),
-                  m_inY[k]);
+            Merge(lists[0]->m_inY[axis][k], lists[1]->m_inY[axis][k],
+                  static_cast<uint32_t>(lists[0]->Size()), m_inY[k]);
             order[k] = m_inY[k].data();
         } else {
-            order[k] = lists[0]->m_inY[k].begin();
+            order[k] = lists[0]->m_inY[axis][k].begin();
         }
     }
     const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
@@ -93,7 +113,7 @@ void Sweep::PlaceByTop(BoxList* lists[2], bool across) {
         const uint32_t i = byTop[k].index;
         if (k > 0 && byTop[k].key != byTop[k - 1].key) from = k;
         m_places[i] = {k, from, 0};
-        const Box& b = i < mine ? lists[0]->m_boxes[i] : lists[1]->m_boxes[i - mine];
+        const Box b = Along(i < mine ? lists[0]->m_boxes[i] : lists[1]->m_boxes[i - mine], axis);
         m_atLeaf[k] = {byTop[k].key, High(b.top, b.bottom), High(b.left, b.right), i, Inverted(b)};
     }
     uint32_t above = 0;
@@ -112,31 +132,41 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
         const size_t n = mine + (across ? lists[1]->Size() : 0);
         // Leaf values count boxes, in int32_t.
         if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
-        lists[0]->SortX();
-        if (across && lists[1] != lists[0]) lists[1]->SortX();
-        const BoxList::Swept* byLeft = lists[0]->m_byLeft.begin();
+        const int axis = lists[0]->m_axis;
+        lists[0]->SortX(axis);
+        if (across && lists[1] != lists[0]) lists[1]->SortX(axis);
+        const BoxList::Swept* byLeft = lists[0]->m_byLeft[axis].begin();
         if (across) {
-            Merge(lists[0]->m_byLeft, lists[1]->m_byLeft, mine, m_byLeft);
+            Merge(lists[0]->m_byLeft[axis], lists[1]->m_byLeft[axis], mine, m_byLeft);
             byLeft = m_byLeft.data();
         }
         const auto box = [&](uint32_t i) -> const Box& {
             return i < mine ? lists[0]->m_boxes[i] : lists[1]->m_boxes[i - mine];
         };
         const bool same = across && lists[0] == lists[1];
+        m_batched = 0;
+        const auto keep = [&](uint32_t a, uint32_t b) {
+            m_batch[m_batched++] = {a, b};
+            if (m_batched == kBatch) {
+                m_batched = 0;  // first: the report may throw
+                report(context, m_batch, kBatch);
+            }
+        };
         // a met before b, b of bSide.
         const auto pair = [&](uint32_t a, uint32_t b, int bSide) {
             if (!across) {
-                report(context, std::min(a, b), std::max(a, b));
+                keep(std::min(a, b), std::max(a, b));
             } else if (bSide == 1) {
-                if (!same || a != b - mine) report(context, a, b - mine);
+                if (!same || a != b - mine) keep(a, b - mine);
             } else {
-                if (!same || b != a - mine) report(context, b, a - mine);
+                if (!same || b != a - mine) keep(b, a - mine);
             }
         };
         for (std::vector<Met>& a : m_active) a.clear();
         size_t cleaned[2] = {kScan, kScan};  // each list's length after its last clean-up
         bool placed = false;                 // the places by top edge worked out, this call
         bool inTree[2] = {false, false};     // the side's new boxes go into its tree
+        size_t work = 0;
         for (const BoxList::Swept* e = byLeft; e != byLeft + n; ++e) {
             const uint32_t b = e->index;
             const int64_t left = e->key;
@@ -150,6 +180,7 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
                 cleaned[other] = std::max(met.size(), kScan);
             }
             if (met.size() <= kScan) {
+                work += met.size();
                 // Without a branch on each box: few are passed or touching, and a branch on
                 // which ones would be mispredicted.
                 for (size_t k = 0; k < met.size();) {
@@ -170,8 +201,9 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
                     ++k;
                 }
             } else {
+                work += kTreeWork;
                 if (!placed) {
-                    PlaceByTop(lists, across);
+                    PlaceByTop(lists, across, axis);
                     placed = true;
                 }
                 MaxTree& tree = m_trees[other];
@@ -204,6 +236,8 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
                 m_entered[b] = 1;
             }
         }
+        lists[0]->Chose(axis, work);
+        report(context, m_batch, m_batched);
         return true;
     } catch (...) {  // out of memory, here or where the pairs go
         return false;

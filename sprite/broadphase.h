@@ -50,14 +50,20 @@ public:
     // orders, so that the next sweep still starts from nearly sorted.
     template <typename To>
     void Renumber(To to) {
-        m_byLeft.Renumber(to);
-        for (KeptOrder<Keyed>& o : m_inY) o.Renumber(to);
+        for (int axis = 0; axis < kAxes; ++axis) {
+            m_byLeft[axis].Renumber(to);
+            for (KeptOrder<Keyed>& o : m_inY[axis]) o.Renumber(to);
+        }
     }
     // Forgets the boxes and the orders.
     void Clear() {
         m_boxes.clear();
-        m_byLeft.Clear();
-        for (KeptOrder<Keyed>& o : m_inY) o.Clear();
+        for (int axis = 0; axis < kAxes; ++axis) {
+            m_byLeft[axis].Clear();
+            for (KeptOrder<Keyed>& o : m_inY[axis]) o.Clear();
+        }
+        m_axis = 0;
+        m_tried[0] = m_tried[1] = false;
     }
 
 private:
@@ -70,15 +76,30 @@ private:
         int64_t right, top, bottom;
     };
     enum { kByTop, kByBottom, kOrdersInY };
-    void SortX();
-    void SortY();
+    // The sweep goes along x (axis 0) or, with the box's axes swapped, along y (axis 1): the
+    // sweep reads below "left" and "top" as the edges across and along the axis it goes.
+    static constexpr int kAxes = 2;
+    void SortX(int axis);
+    void SortY(int axis);
+    // After a sweep along axis that cost work (boxes read and trees asked, beyond the pairs):
+    // the next sweep goes along the other axis when this one cost much and the other one cost
+    // less when last tried, or was never tried. Either axis keeps the bound; the cheaper one is
+    // kept from call to call.
+    void Chose(int axis, size_t work);
     std::vector<Box> m_boxes;
-    KeptOrder<Swept> m_byLeft;
-    KeptOrder<Keyed> m_inY[kOrdersInY];
+    KeptOrder<Swept> m_byLeft[kAxes];
+    KeptOrder<Keyed> m_inY[kAxes][kOrdersInY];
+    int m_axis = 0;
+    size_t m_work[kAxes] = {0, 0};
+    bool m_tried[kAxes] = {false, false};
 };
 
-// Reports each pair found; a and b are indices of boxes.
-using Report = void (*)(void* context, uint32_t a, uint32_t b);
+// A pair found: indices of boxes.
+struct Pair {
+    uint32_t a, b;
+};
+// Takes the pairs found, some at a time.
+using Report = void (*)(void* context, const Pair* pairs, size_t count);
 
 // The scratch of the sweep, kept from call to call, so that a sweep of a list whose size is
 // steady allocates nothing. Both calls return false when memory runs out, after reporting some of
@@ -104,8 +125,14 @@ private:
         uint32_t inverted;
     };
     static constexpr size_t kScan = 64;  // the longest active list read whole
+    // The work of a question to the tree, counted as boxes read.
+    static constexpr size_t kTreeWork = 64;
     bool Run(BoxList* lists[2], bool across, Report report, void* context);
-    void PlaceByTop(BoxList* lists[2], bool across);
+    // The pairs are handed over in batches, so that the call costs little beside each pair.
+    static constexpr size_t kBatch = 256;
+    Pair m_batch[kBatch];
+    size_t m_batched = 0;
+    void PlaceByTop(BoxList* lists[2], bool across, int axis);
     std::vector<BoxList::Swept> m_byLeft;  // both lists' boxes, merged
     std::vector<Keyed> m_inY[BoxList::kOrdersInY];
     std::vector<Met> m_active[2];  // one for each side

@@ -88,8 +88,9 @@ struct Found {
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
 };
 
-void Keep(void* context, uint32_t a, uint32_t b) {
-    static_cast<Found*>(context)->pairs.emplace_back(a, b);
+void Keep(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        static_cast<Found*>(context)->pairs.emplace_back(pairs[i].a, pairs[i].b);
 }
 
 // The same pairs, each once.
