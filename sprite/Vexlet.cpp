@@ -67,7 +67,7 @@ Vexlet::Vexlet(Vexlet* pTile) {
 }
 
 Vexlet::~Vexlet() {
-    vexlet_group::Membership::LeaveAll(this);
+    vexlet_group::Membership::LeaveEveryGroup(this);
     Hold(nullptr, nullptr);
     SDL_FreeSurface(m_Shadow);
     m_Next = nullptr;

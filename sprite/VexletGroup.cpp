@@ -40,7 +40,7 @@ struct State {
     vexlet_broadphase::Sweep sweep;
 
     void Add(Vexlet* sprite, Membership* m);
-    void Drop(Link* link);  // the link is out of the sprite's record already
+    void EmptySlot(Link* link);  // the link is out of the sprite's record already
     void Clear();
     void CloseUp();
     void Count(size_t slot, int change);
@@ -55,14 +55,14 @@ Membership* Membership::Of(Vexlet* sprite, bool make) {
     return sprite->m_Groups;
 }
 
-void Membership::LeaveAll(Vexlet* sprite) {
+void Membership::LeaveEveryGroup(Vexlet* sprite) {
     Membership* m = sprite->m_Groups;
     if (!m) return;
     sprite->m_Groups = nullptr;
-    if (State* g = m->first.group) g->Drop(m->first.link);
+    if (State* g = m->first.group) g->EmptySlot(m->first.link);
     if (GroupSet* set = m->more) {
         for (size_t i = 0; i < set->Size(); ++i)
-            if (State* g = (*set)[i].group) g->Drop((*set)[i].link);
+            if (State* g = (*set)[i].group) g->EmptySlot((*set)[i].link);
         GroupSet::Free(set);
     }
     delete m;
@@ -83,14 +83,14 @@ bool Membership::Room() {
     return true;
 }
 
-void Membership::Enter(Entry e) {
+void Membership::Record(Entry e) {
     if (!first.group)
         first = e;
     else
         more->Insert(e);
 }
 
-void Membership::Leave(Entry* e) {
+void Membership::Erase(Entry* e) {
     if (e == &first)
         *e = {nullptr, nullptr};
     else
@@ -108,15 +108,15 @@ void State::Add(Vexlet* sprite, Membership* m) {
     } catch (...) {  // out of memory: the group stays as it was
         slots.resize(size);
         if (liveValid) live.Shrink(size);
-        links.Free(link);
+        links.Recycle(link);
         return;
     }
-    m->Enter({this, link});
+    m->Record({this, link});
 }
 
 // The slot is emptied at once and the slots are closed up later, all together, so that each
 // sprite leaves in constant time however many go.
-void State::Drop(Link* link) {
+void State::EmptySlot(Link* link) {
     const size_t slot = link->slot;
     Count(slot, -1);
     slots[slot] = {nullptr, nullptr};
@@ -131,7 +131,7 @@ void State::Drop(Link* link) {
             cursor.valid = Step(-1, &cursor.slot);
         }
     }
-    links.Free(link);
+    links.Recycle(link);
     if (empty * 2 > slots.size()) CloseUp();
 }
 
@@ -162,8 +162,8 @@ void State::Clear() {
     for (const Slot& s : slots)
         if (s.sprite) {
             Membership* m = Membership::Of(s.sprite, false);
-            m->Leave(m->Find(this));
-            links.Free(s.link);
+            m->Erase(m->Find(this));
+            links.Recycle(s.link);
         }
     slots.clear();
     live.Clear();
@@ -275,8 +275,8 @@ void VexletGroup::Remove(Vexlet* sprite) {
     vexlet_group::Entry* e = m ? m->Find(m_state.get()) : nullptr;
     if (!e) return;
     vexlet_group::Link* link = e->link;
-    m->Leave(e);
-    m_state->Drop(link);
+    m->Erase(e);
+    m_state->EmptySlot(link);
 }
 
 void VexletGroup::Clear() {

@@ -19,7 +19,7 @@ struct Membership {
     // Where the sprite keeps its record, for fetching it into the cache ahead of a walk.
     static const void* Place(const Vexlet* sprite) { return &sprite->m_Groups; }
     // For the sprite's destructor: leaves every group and frees the record.
-    static void LeaveAll(Vexlet* sprite);
+    static void LeaveEveryGroup(Vexlet* sprite);
 
     Entry* Find(const State* g) {
         if (first.group == g) return &first;
@@ -27,8 +27,8 @@ struct Membership {
     }
     // Room for one more group; false when memory runs out, the record as it was.
     bool Room();
-    void Enter(Entry e);
-    void Leave(Entry* e);
+    void Record(Entry e);  // after Room
+    void Erase(Entry* e);  // an entry Find gave
 };
 
 }  // namespace vexlet_group

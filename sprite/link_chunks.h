@@ -25,7 +25,7 @@ public:
         m_free = link->nextFree;
         return link;
     }
-    void Free(Link* link) {
+    void Recycle(Link* link) {
         link->nextFree = m_free;
         m_free = link;
     }
@@ -44,7 +44,7 @@ private:
             return false;
         }
         Link* links = m_chunks.back().get();
-        for (size_t i = 0; i < size; ++i) Free(&links[i]);
+        for (size_t i = 0; i < size; ++i) Recycle(&links[i]);
         return true;
     }
     std::vector<std::unique_ptr<Link[]>> m_chunks;

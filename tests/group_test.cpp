@@ -98,7 +98,10 @@ TEST(Group, FindsExactlyTheBruteForcePairs) {
             auto v = kind == 0  ? std::make_unique<Vexlet>()
                      : kind < 5 ? std::make_unique<Vexlet>(&discs)
                                 : std::make_unique<Vexlet>(&other);
-            if (kind == 0) v->m_BlockWidth = uniform(0, 40), v->m_BlockHeight = uniform(0, 40);
+            if (kind == 0) {
+                v->m_BlockWidth = uniform(0, 40);
+                v->m_BlockHeight = uniform(0, 40);
+            }
             v->SetPos(uniform(-spread, spread) + uniform(0, 9) / 10.0f,
                       uniform(-spread / 4, spread / 4) + uniform(0, 9) / 10.0f);
             const int where = uniform(0, 9);
@@ -210,8 +213,12 @@ TEST(Group, FindsTheBruteForcePairsInEveryLayout) {
             sheetless(0, 400, 800, 4);                                           // and a floor
         }
         if (layout == kColumn) sheetless(900, 0, 1, 4000);  // one tall frame far to the side
-        if (layout == kFar) disc(10, 1e9f), disc(1e9f, 10), disc(-1e9f, -1e9f);
-        if (layout == kBeyond) disc(3e9f, 5), disc(3e9f + 8, 5), disc(-4e9f, 9e9f);
+        const float far[][2] = {{10, 1e9f}, {1e9f, 10}, {-1e9f, -1e9f}};
+        const float beyond[][2] = {{3e9f, 5}, {3e9f + 8, 5}, {-4e9f, 9e9f}};
+        for (int k = 0; k < 3; ++k) {
+            if (layout == kFar) disc(far[k][0], far[k][1]);
+            if (layout == kBeyond) disc(beyond[k][0], beyond[k][1]);
+        }
         for (size_t i = 0; i < sprites.size(); ++i) {
             if (i % 3 != 2) a.Add(sprites[i].get());
             if (i % 3 != 0) b.Add(sprites[i].get());
@@ -233,7 +240,8 @@ TEST(Group, TallFramesAtTheFarLeftFindTheirPairs) {
     for (const float x : {-std::numeric_limits<float>::infinity(), -1e30f, -FLT_MAX}) {
         SCOPED_TRACE(::testing::Message() << "x = " << x);
         Vexlet tall, small, elsewhere;
-        tall.m_BlockWidth = 10, tall.m_BlockHeight = 1000;
+        tall.m_BlockWidth = 10;
+        tall.m_BlockHeight = 1000;
         small.m_BlockWidth = small.m_BlockHeight = 10;
         elsewhere.m_BlockWidth = elsewhere.m_BlockHeight = 10;
         tall.SetPos(x, 0);
@@ -278,7 +286,10 @@ TEST(Group, RemovingThroughAtAndManyGroups) {
     std::vector<VexletGroup> groups(300);
     {
         Vexlet s;
-        for (VexletGroup& g : groups) g.Add(&s), g.Add(&s);
+        for (VexletGroup& g : groups) {
+            g.Add(&s);
+            g.Add(&s);  // already there: nothing
+        }
         for (size_t i = 0; i < groups.size(); i += 2) groups[i].Remove(&s);
         for (size_t i = 0; i < groups.size(); ++i) ASSERT_EQ(groups[i].Size(), int(i % 2)) << i;
     }
