@@ -18,8 +18,10 @@ bool Inverted(const Box& b) { return b.right < b.left || b.bottom < b.top; }
 // The box as a sweep along the axis sees it: along y, with x and y swapped.
 Box Along(const Box& b, int axis) { return axis ? Box{b.top, b.left, b.bottom, b.right} : b; }
 
-// A sweep that reads more than this many boxes for each box met tries the other axis.
-constexpr size_t kWorkPerBox = 4;
+// A sweep that reads more than this many boxes for each box met tries the other axis, and keeps
+// to it unless it costs more than kWorseBy times as much: a change of axis costs a full sort.
+constexpr size_t kWorkPerBox = 24;
+constexpr size_t kWorseBy = 2;
 
 // Two orders merged into one, the second's indices shifted past the first's.
 template <typename Item>
@@ -47,34 +49,43 @@ void Merge(const KeptOrder<Item>& a, const KeptOrder<Item>& b, uint32_t shift,
 
 void BoxList::SortX(int axis) {
     const Box* b = m_boxes.data();
-    m_byLeft[axis].Sort(m_boxes.size(), [b, axis](Swept& s) {
-        const Box x = Along(b[s.index], axis);
-        s.key = Low(x.left, x.right);
-        s.right = High(x.left, x.right);
-        s.top = Low(x.top, x.bottom);
-        s.bottom = High(x.top, x.bottom);
-        s.inverted = Inverted(x);
-    });
+    m_byLeft[axis].Sort(
+        m_boxes.size(),
+        [b, axis](Swept& s) {
+            const Box x = Along(b[s.index], axis);
+            s.key = Low(x.left, x.right);
+            s.right = High(x.left, x.right);
+            s.top = Low(x.top, x.bottom);
+            s.bottom = High(x.top, x.bottom);
+            s.inverted = Inverted(x);
+        },
+        [b](uint32_t i) { return &b[i]; });
 }
 
 void BoxList::SortY(int axis) {
     const Box* b = m_boxes.data();
     const size_t n = m_boxes.size();
-    m_inY[axis][kByTop].Sort(n, [b, axis](Keyed& k) {
-        const Box x = Along(b[k.index], axis);
-        k.key = Low(x.top, x.bottom);
-    });
-    m_inY[axis][kByBottom].Sort(n, [b, axis](Keyed& k) {
-        const Box x = Along(b[k.index], axis);
-        k.key = High(x.top, x.bottom);
-    });
+    m_inY[axis][kByTop].Sort(
+        n,
+        [b, axis](Keyed& k) {
+            const Box x = Along(b[k.index], axis);
+            k.key = Low(x.top, x.bottom);
+        },
+        [b](uint32_t i) { return &b[i]; });
+    m_inY[axis][kByBottom].Sort(
+        n,
+        [b, axis](Keyed& k) {
+            const Box x = Along(b[k.index], axis);
+            k.key = High(x.top, x.bottom);
+        },
+        [b](uint32_t i) { return &b[i]; });
 }
 
 void BoxList::Chose(int axis, size_t work) {
     m_work[axis] = work;
     m_tried[axis] = true;
     const int other = 1 - axis;
-    if (work > kWorkPerBox * m_boxes.size() && (!m_tried[other] || m_work[other] < work))
+    if (work > kWorkPerBox * m_boxes.size() && (!m_tried[other] || kWorseBy * m_work[other] < work))
         m_axis = other;
 }
 
@@ -182,24 +193,27 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
             if (met.size() <= kScan) {
                 work += met.size();
                 // Without a branch on each box: few are passed or touching, and a branch on
-                // which ones would be mispredicted.
-                for (size_t k = 0; k < met.size();) {
-                    const Met& a = met[k];
-                    const bool passed = a.right < left;
-                    const bool inY = (a.top <= e->bottom) & (a.bottom >= e->top);
+                // which ones would be mispredicted. The bounds in locals and the list through
+                // pointers, so that the loop keeps them in registers.
+                const int64_t top = e->top, bottom = e->bottom;
+                Met* a = met.data();
+                Met* end = a + met.size();
+                while (a != end) {
+                    const bool passed = a->right < left;
+                    const bool inY = (a->top <= bottom) & (a->bottom >= top);
                     if (!(passed | inY)) {
-                        ++k;
+                        ++a;
                         continue;
                     }
                     if (passed) {  // it leaves the list
-                        met[k] = met.back();
-                        met.pop_back();
+                        *a = *--end;
                         continue;
                     }
-                    if (!((a.inverted | e->inverted) && Apart(box(a.box), box(b))))
-                        pair(a.box, b, side);
-                    ++k;
+                    if (!((a->inverted | e->inverted) && Apart(box(a->box), box(b))))
+                        pair(a->box, b, side);
+                    ++a;
                 }
+                met.resize(static_cast<size_t>(end - met.data()));
             } else {
                 work += kTreeWork;
                 if (!placed) {

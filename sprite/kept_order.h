@@ -25,13 +25,14 @@ bool ByKey(const Item& a, const Item& b) {
 template <typename Item>
 class KeptOrder {
 public:
-    // Sorts indices 0 .. n - 1 by the key that fill(item) writes into the item of item.index,
+    // Sorts indices 0 .. n - 1 by the key that fill(item) writes into the item of item.index
+    // (read from at(index)),
     // starting from the last order: indices new since then join it at its end, indices no longer
     // below n leave it. The insertion sort's moves are budgeted at a few per item; past the budget
     // the order has changed too much for it, and a full sort finishes in O(n log n). May throw
     // std::bad_alloc while the list grows.
-    template <typename Fill>
-    void Sort(size_t n, Fill fill) {
+    template <typename Fill, typename At>
+    void Sort(size_t n, Fill fill, At at) {
         if (m_order.size() > n)
             m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
                                          [n](const Item& k) { return k.index >= n; }),
@@ -40,7 +41,15 @@ public:
             m_order.emplace_back();
             m_order.back().index = static_cast<uint32_t>(i);
         }
-        for (Item& k : m_order) fill(k);
+        // The list is read in the last order, which is not its own: its items are fetched into
+        // the cache some way ahead, so that the reads seldom wait for memory.
+        const size_t size = m_order.size();
+        for (size_t k = 0; k < size; ++k) {
+#if defined(__GNUC__)
+            if (k + kAhead < size) __builtin_prefetch(at(m_order[k + kAhead].index));
+#endif
+            fill(m_order[k]);
+        }
         size_t budget = kMovesPerItem * n + kMovesAtLeast;
         size_t i = 1;
         for (; i < n && budget > 0; ++i) {
@@ -75,6 +84,7 @@ public:
 private:
     static constexpr size_t kMovesPerItem = 4;
     static constexpr size_t kMovesAtLeast = 64;
+    static constexpr size_t kAhead = 16;  // items fetched ahead of the one read
     std::vector<Item> m_order;
 };
 
