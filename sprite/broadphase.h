@@ -1,6 +1,7 @@
 // The broad phase of collisions: every pair of touching boxes among thousands, by a sweep along x
-// over the boxes kept sorted from the last call, with a tree of the boxes met so far ordered by
-// top edge. Plain numbers only, no SDL, so that tests and fuzzers drive it alone.
+// (or y, whichever cost less the last time) over the boxes kept sorted from the last call, with a
+// tree of the boxes met so far ordered across the sweep where the boxes met at once are many.
+// Plain numbers only, no SDL, so that tests and fuzzers drive it alone.
 //
 // Cost, in any layout: O((N + P) log N) for N boxes and P touching pairs. The sorts (by left edge,
 // and by top and bottom edge when the tree is needed, each from the last call's order) take
@@ -13,7 +14,8 @@
 // in y and is either touching (a pair) or passed in x, in which case it leaves the tree for good;
 // each costs O(log N), and each query O(log N) more. Each box enters the tree once and leaves it at
 // most once. So at most O(log N) per box and per pair, whatever the positions, sizes and spread:
-// no statistics of the boxes are involved.
+// no statistics of the boxes are involved. (Along y, read "top" for "left" throughout; the choice
+// of axis changes only the constant.)
 //
 // Coordinates are whole 64-bit numbers and are only compared, never subtracted: nothing overflows
 // at the ends of the range.
