@@ -142,6 +142,7 @@ TEST(Group, FindsTheBruteForcePairsInEveryLayout) {
         kParked,
         kColumnParked,
         kShafts,
+        kColumns,
         kEnds,
         kLayouts
     };
@@ -157,6 +158,7 @@ TEST(Group, FindsTheBruteForcePairsInEveryLayout) {
                                  "parked row",
                                  "column and parked",
                                  "two shafts",
+                                 "three columns",
                                  "the ends of float"};
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -195,6 +197,9 @@ TEST(Group, FindsTheBruteForcePairsInEveryLayout) {
                     disc(14.0f * i, 1e9f);
                 else
                     disc(uniform(0, 3), 12.0f * i + jitter);
+                break;
+            case kColumns:  // each met all at once, with room between them for the sweep
+                disc(400.0f * (i / 80) + uniform(0, 3), 12.0f * (i % 80) + jitter);
                 break;
             case kShafts: disc(uniform(0, 3), 12.0f * (i % 120) + (i < 120 ? 0.0f : 2e7f)); break;
             case kEnds:  // some at the ends, the others near them or at the origin
