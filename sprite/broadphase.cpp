@@ -155,12 +155,13 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
             return i < mine ? lists[0]->m_boxes[i] : lists[1]->m_boxes[i - mine];
         };
         const bool same = across && lists[0] == lists[1];
-        m_batched = 0;
+        Pair batch[kBatch];
+        size_t batched = 0;
         const auto keep = [&](uint32_t a, uint32_t b) {
-            m_batch[m_batched++] = {a, b};
-            if (m_batched == kBatch) {
-                m_batched = 0;  // first: the report may throw
-                report(context, m_batch, kBatch);
+            batch[batched++] = {a, b};
+            if (batched == kBatch) {
+                batched = 0;  // first: the report may throw
+                report(context, batch, kBatch);
             }
         };
         // a met before b, b of bSide.
@@ -251,7 +252,7 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
             }
         }
         lists[0]->Chose(axis, work);
-        report(context, m_batch, m_batched);
+        report(context, batch, batched);
         return true;
     } catch (...) {  // out of memory, here or where the pairs go
         return false;

@@ -132,8 +132,6 @@ private:
     bool Run(BoxList* lists[2], bool across, Report report, void* context);
     // The pairs are handed over in batches, so that the call costs little beside each pair.
     static constexpr size_t kBatch = 256;
-    Pair m_batch[kBatch];
-    size_t m_batched = 0;
     void PlaceByTop(BoxList* lists[2], bool across, int axis);
     std::vector<BoxList::Swept> m_byLeft;  // both lists' boxes, merged
     std::vector<Keyed> m_inY[BoxList::kOrdersInY];
