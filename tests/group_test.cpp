@@ -143,6 +143,7 @@ TEST(Group, FindsTheBruteForcePairsInEveryLayout) {
         kColumnParked,
         kShafts,
         kColumns,
+        kNegative,
         kEnds,
         kLayouts
     };
@@ -159,6 +160,7 @@ TEST(Group, FindsTheBruteForcePairsInEveryLayout) {
                                  "column and parked",
                                  "two shafts",
                                  "three columns",
+                                 "negative sizes",
                                  "the ends of float"};
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -200,6 +202,9 @@ TEST(Group, FindsTheBruteForcePairsInEveryLayout) {
                 break;
             case kColumns:  // each met all at once, with room between them for the sweep
                 disc(400.0f * (i / 80) + uniform(0, 3), 12.0f * (i % 80) + jitter);
+                break;
+            case kNegative:  // frames of negative size touch what SpriteHit's formula says
+                sheetless(uniform(0, 200), uniform(0, 200), uniform(-30, 30), uniform(-30, 30));
                 break;
             case kShafts: disc(uniform(0, 3), 12.0f * (i % 120) + (i < 120 ? 0.0f : 2e7f)); break;
             case kEnds:  // some at the ends, the others near them or at the origin
