@@ -1,65 +1,105 @@
 // Benchmarks of VexletGroup in the layouts games make, each in both forms (one group's Hits, and
-// the same sprites split between two groups), at 1 000, 10 000 and 100 000 sprites: the time per
-// sprite and per pair of touching rectangles. And removing every other sprite through At(), and
-// one sprite added to and removed from G groups.
+// the same sprites split between two groups), by rectangles and by pixels, at 1 000, 10 000 and
+// 100 000 sprites: the time per sprite and per pair found. And removing every other sprite
+// through At(), and one sprite added to and removed from G groups.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "Vexlet.h"
 #include "VexletGroup.h"
+#include "surfaces.h"
 
 namespace {
 
+using testing_sdl::MakeSurface;
+using testing_sdl::PutPixel;
+using testing_sdl::SheetSprite;
+
 enum Layout {
-    kUniform,     // random places, about 1 % of sprites touching another
-    kColumn,      // one x, 40 px apart
-    kRow,         // one y, 40 px apart
-    kColumnTall,  // the column, and one 1 x 40N sprite far to the side
-    kColumnFar,   // the column, and one sprite parked at y = 10^9
-    kCorridor,    // 2000 px wide and as tall as the uniform field's area needs
-    kHugeOne,     // the uniform field, and one sprite as large as the field
-    kWalls,       // the uniform field, and ten long thin walls across it
-    kFarBeyond,   // the uniform field, and one sprite at x = 3 * 10^9
-    kStacked,     // all at one place
-    kClusters,    // clusters of 50 at one place, spread over the field
-    kJumping,     // the uniform field, every sprite at a new place before each call
+    kUniform,       // random places, about 1 % of sprites touching another
+    kColumn,        // one x, 40 px apart
+    kRow,           // one y, 40 px apart
+    kColumnTall,    // the column, and one 1 x 40N sprite far to the side
+    kColumnFar,     // the column, and one sprite parked at y = 10^9
+    kCorridor,      // 2000 px wide and as tall as the uniform field's area needs
+    kHugeOne,       // the uniform field, and one sprite as large as the field
+    kWalls,         // the uniform field, and ten long thin walls across it
+    kFarBeyond,     // the uniform field, and one sprite at x = 3 * 10^9
+    kStacked,       // all at one place
+    kClusters,      // clusters of 50 at one place, spread over the field
+    kJumping,       // the uniform field, every sprite at a new place before each call
+    kParked,        // all parked in a row at y = 10^9, 40 px apart
+    kColumnParked,  // the column, every other sprite parked in that row (a pool of inactive ones)
+    kShafts,        // two columns, the second 2 * 10^7 px below the first
+    kRooms,         // two uniform fields, the second 10^7 px below the first
+    kFieldParked,   // the uniform field, one sprite in five parked in the row
+    kWallsFloor,    // the field, every tenth sprite a 4-px wall as tall as it, one floor as wide
+    kWallsOnly,     // the same walls without the floor
     kLayouts
 };
 
-const char* const kNames[] = {"uniform",    "column",   "row",      "column+tall",
-                              "column+far", "corridor", "huge one", "walls",
-                              "far beyond", "stacked",  "clusters", "jumping"};
+const char* const kNames[] = {"uniform",      "column",        "row",        "column+tall",
+                              "column+far",   "corridor",      "huge one",   "walls",
+                              "far beyond",   "stacked",       "clusters",   "jumping",
+                              "parked row",   "column+parked", "two shafts", "two rooms",
+                              "field+parked", "walls+floor",   "walls only"};
 
-// Sprites without a sheet: rectangles are all Hits reads. Frame sizes are set by hand.
+constexpr float kParkedY = 1e9f;  // where a game keeps its inactive sprites
+constexpr float kShaftGap = 2e7f;
+constexpr float kRoomGap = 1e7f;
+
+// Sheetless sprites for rectangles, whose frame sizes are set by hand; for pixels, the 32 x 32
+// sprites share a masked sheet (a disc) and the walls and huge frames have none, so that their
+// pixel tests say no at once.
 struct World {
+    std::unique_ptr<SheetSprite> sheet;
     std::vector<std::unique_ptr<Vexlet>> sprites;
     VexletGroup one, a, b;
     double side = 0;
     std::mt19937 rng{11};
 
     Vexlet* Sprite(float x, float y, int w = 32, int h = 32) {
-        sprites.push_back(std::make_unique<Vexlet>());
+        if (sheet && w == 32 && h == 32) {
+            sprites.push_back(std::make_unique<Vexlet>(sheet.get()));
+        } else {
+            sprites.push_back(std::make_unique<Vexlet>());
+            sprites.back()->m_BlockWidth = w;
+            sprites.back()->m_BlockHeight = h;
+        }
         Vexlet* s = sprites.back().get();
-        s->m_BlockWidth = w;
-        s->m_BlockHeight = h;
         s->SetPos(x, y);
         return s;
     }
-    float At() { return std::uniform_real_distribution<float>(0.0f, float(side))(rng); }
+    float At() { return At(side); }
+    float At(double range) {
+        return std::uniform_real_distribution<float>(0.0f, float(range))(rng);
+    }
 
-    World(Layout layout, int n) {
+    World(Layout layout, int n, bool pixel) {
+        if (pixel) {
+            SDL_Surface* s = MakeSurface(32, 32, 16);
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    PutPixel(s, x, y,
+                             (x - 16) * (x - 16) + (y - 16) * (y - 16) < 200 ? 0x1234 : 0xf81f);
+            s->format->colorkey = 0xf81f;
+            sheet = std::make_unique<SheetSprite>(s, 32, 32);
+            sheet->BuildMask();
+        }
         side = std::sqrt(n * 65.0 * 65.0 / 0.01);
         const int plain = layout == kHugeOne || layout == kColumnTall || layout == kColumnFar ||
                                   layout == kFarBeyond
                               ? n - 1
                           : layout == kWalls ? n - 10
                                              : n;
+        const double room = std::sqrt(n / 2 * 65.0 * 65.0 / 0.01);
         for (int i = 0; i < plain; ++i) {
             switch (layout) {
             case kColumn:
@@ -78,11 +118,34 @@ struct World {
                     Sprite(sprites[i - i % 50]->m_PosX, sprites[i - i % 50]->m_PosY);
                 break;
             }
+            case kParked: Sprite(40.0f * i, kParkedY); break;
+            case kColumnParked:
+                Sprite(i % 2 ? 40.0f * (i / 2) : 100.0f, i % 2 ? kParkedY : 40.0f * (i / 2));
+                break;
+            case kShafts:
+                Sprite(100.0f, 40.0f * (i % (n / 2)) + (i < n / 2 ? 0.0f : kShaftGap));
+                break;
+            case kRooms: Sprite(At(room), At(room) + (i < n / 2 ? 0.0f : kRoomGap)); break;
+            case kFieldParked:
+                if (i % 5 == 4)
+                    Sprite(40.0f * (i / 5), kParkedY);
+                else
+                    Sprite(At(), At());
+                break;
+            case kWallsFloor:
+            case kWallsOnly:
+                if (i % 10 == 9)
+                    Sprite(At(), 0.0f, 4, int(side));
+                else if (layout == kWallsFloor && i == 0)
+                    Sprite(0.0f, At(), int(side), 4);
+                else
+                    Sprite(At(), At());
+                break;
             default: Sprite(At(), At()); break;
             }
         }
         if (layout == kColumnTall) Sprite(5000.0f, 0.0f, 1, 40 * n);
-        if (layout == kColumnFar) Sprite(100.0f, 1e9f);
+        if (layout == kColumnFar) Sprite(100.0f, kParkedY);
         if (layout == kHugeOne) Sprite(0.0f, 0.0f, int(side), int(side));
         if (layout == kFarBeyond) Sprite(3e9f, 100.0f);
         if (layout == kWalls)
@@ -97,16 +160,17 @@ struct World {
 void Run(benchmark::State& state, bool twoGroups) {
     const auto layout = static_cast<Layout>(state.range(0));
     const int n = static_cast<int>(state.range(1));
-    World w(layout, n);
+    const SDL_bool pixel = state.range(2) ? SDL_TRUE : SDL_FALSE;
+    World w(layout, n, pixel);
     std::vector<std::pair<Vexlet*, Vexlet*>> pairs;
-    auto call = [&] { return twoGroups ? w.a.Hits(w.b, pairs) : w.one.Hits(pairs); };
+    auto call = [&] { return twoGroups ? w.a.Hits(w.b, pairs, pixel) : w.one.Hits(pairs, pixel); };
     call();
     for (auto _ : state) {
         if (layout == kJumping)
             for (auto& s : w.sprites) s->SetPos(w.At(), w.At());
         benchmark::DoNotOptimize(call());
     }
-    state.SetLabel(kNames[layout]);
+    state.SetLabel(std::string(kNames[layout]) + (pixel ? ", pixels" : ""));
     state.counters["pairs"] = double(pairs.size());
     // ns per sprite and pair: the time of one call over (sprites + pairs).
     state.counters["per"] =
@@ -114,19 +178,30 @@ void Run(benchmark::State& state, bool twoGroups) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_LayoutOne(benchmark::State& state) { Run(state, false); }
-void BM_LayoutTwo(benchmark::State& state) { Run(state, true); }
+// The sizes of a layout: 1 000 and 10 000 sprites in the default run, 100 000 (and all at one
+// place at 10 000, 5 * 10^7 pairs) in the ...Large benchmarks, which --benchmark_filter=-Large
+// leaves out.
+bool Large(int layout, int n) { return n > 10000 || (layout == kStacked && n > 1000); }
 
+template <bool large>
 void Layouts(benchmark::internal::Benchmark* b) {
     for (int layout = 0; layout < kLayouts; ++layout)
-        for (int n : {1000, 10000, 100000}) {
-            if (layout == kStacked && n > 10000) continue;  // 5 * 10^9 pairs would not fit
-            b->Args({layout, n});
-        }
+        for (int n : {1000, 10000, 100000})
+            for (int pixel : {0, 1}) {
+                if (layout == kStacked && n > 10000) continue;  // 5 * 10^9 pairs would not fit
+                if (Large(layout, n) == large) b->Args({layout, n, pixel});
+            }
     b->Unit(benchmark::kMicrosecond);
 }
-BENCHMARK(BM_LayoutOne)->Apply(Layouts);
-BENCHMARK(BM_LayoutTwo)->Apply(Layouts);
+
+void BM_LayoutOne(benchmark::State& state) { Run(state, false); }
+void BM_LayoutTwo(benchmark::State& state) { Run(state, true); }
+void BM_LayoutOneLarge(benchmark::State& state) { Run(state, false); }
+void BM_LayoutTwoLarge(benchmark::State& state) { Run(state, true); }
+BENCHMARK(BM_LayoutOne)->Apply(Layouts<false>);
+BENCHMARK(BM_LayoutTwo)->Apply(Layouts<false>);
+BENCHMARK(BM_LayoutOneLarge)->Apply(Layouts<true>);
+BENCHMARK(BM_LayoutTwoLarge)->Apply(Layouts<true>);
 
 // Every other sprite removed through At(), from the last down, then added back: the time of one
 // round over n sprites.

@@ -8,9 +8,9 @@
 #include <memory>
 #include <new>
 
-#include "VexletGroup.h"
 #include "contact.h"
 #include "frame_rect.h"
+#include "group_membership.h"
 #include "overlap.h"
 #include "painter.h"
 #include "pixel_access.h"
@@ -77,7 +77,7 @@ Vexlet::Vexlet(Vexlet* pTile) {
 }
 
 Vexlet::~Vexlet() {
-    VexletGroup::LeaveAll(this);
+    vexlet_group::Membership::LeaveEveryGroup(this);
     Hold(nullptr, nullptr);
     SDL_FreeSurface(m_Shadow);
     m_Next = nullptr;

@@ -9,7 +9,9 @@
 
 #include <SDL.h>
 
-class VexletGroup;
+namespace vexlet_group {
+struct Membership;
+}
 
 struct POINT {
     long x;
@@ -201,25 +203,15 @@ protected:
     void Init();
 
 private:
-    friend class VexletGroup;  // keeps the record of the groups a sprite is in
+    friend struct vexlet_group::Membership;  // keeps m_Groups
     struct SheetMasks;
-    struct GroupLink;
-    struct GroupSet;
-    // A group this sprite is in, and the sprite's link there.
-    struct GroupEntry {
-        VexletGroup* group;
-        GroupLink* link;
-    };
     void Hold(SDL_Surface* sheet, SheetMasks* masks);
     const SheetMasks* CurrentMasks() const;
     void RekeyMask();
 
     SDL_Surface* m_Held = nullptr;  // the sheet whose reference this sprite holds, or null
     SheetMasks* m_Masks = nullptr;  // the mask of m_Held, shared with its other holders
-    // The groups this sprite is in, which it leaves when destroyed: one in the sprite itself, as a
-    // sprite is in one group most often, and the others in a table it allocates.
-    GroupEntry m_Group{nullptr, nullptr};
-    GroupSet* m_Groups = nullptr;
+    vexlet_group::Membership* m_Groups = nullptr;  // the groups this sprite is in, or null
 };
 
 #endif

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <limits>
 #include <memory>
 #include <random>
 #include <set>
@@ -34,23 +36,45 @@ SDL_Surface* DiscSheet() {
     return s;
 }
 
-PairSet BruteForce(const VexletGroup& g, SDL_bool pixel) {
+// The oracle: the double loop over SpriteHit (or SpriteHitPixel) over the sprites the test itself
+// put in the group, in the order it added them; nothing read back from the group.
+PairSet BruteForce(const std::vector<Vexlet*>& g, SDL_bool pixel) {
     PairSet out;
-    for (int i = 0; i < g.Size(); ++i)
-        for (int j = i + 1; j < g.Size(); ++j)
-            if (pixel ? g.At(i)->SpriteHitPixel(g.At(j)) : g.At(i)->SpriteHit(g.At(j)))
-                out.emplace(g.At(i), g.At(j));
+    for (size_t i = 0; i < g.size(); ++i)
+        for (size_t j = i + 1; j < g.size(); ++j)
+            if (pixel ? g[i]->SpriteHitPixel(g[j]) : g[i]->SpriteHit(g[j])) out.emplace(g[i], g[j]);
     return out;
 }
 
-PairSet BruteForce(const VexletGroup& a, const VexletGroup& b, SDL_bool pixel) {
+PairSet BruteForce(const std::vector<Vexlet*>& a, const std::vector<Vexlet*>& b, SDL_bool pixel) {
     PairSet out;
-    for (int i = 0; i < a.Size(); ++i)
-        for (int j = 0; j < b.Size(); ++j)
-            if (a.At(i) != b.At(j) &&
-                (pixel ? a.At(i)->SpriteHitPixel(b.At(j)) : a.At(i)->SpriteHit(b.At(j))))
-                out.emplace(a.At(i), b.At(j));
+    for (Vexlet* s : a)
+        for (Vexlet* t : b)
+            if (s != t && (pixel ? s->SpriteHitPixel(t) : s->SpriteHit(t))) out.emplace(s, t);
     return out;
+}
+
+// A group and the list of the sprites the test added to it, in that order.
+struct Tracked {
+    VexletGroup group;
+    std::vector<Vexlet*> added;
+    void Add(Vexlet* s) {
+        group.Add(s);
+        added.push_back(s);
+    }
+};
+
+// Both forms, against the oracle: the pairs, each once.
+void ExpectTheBruteForcePairs(Tracked& a, Tracked& b, SDL_bool pixel) {
+    Pairs found;
+    const PairSet expected = BruteForce(a.added, pixel);
+    ASSERT_EQ(a.group.Hits(found, pixel), static_cast<int>(expected.size()));
+    ASSERT_EQ(found.size(), AsSet(found).size()) << "a pair reported twice";
+    ASSERT_EQ(AsSet(found), expected);  // each as (added earlier, added later)
+    const PairSet across = BruteForce(a.added, b.added, pixel);
+    ASSERT_EQ(a.group.Hits(b.group, found, pixel), static_cast<int>(across.size()));
+    ASSERT_EQ(found.size(), AsSet(found).size()) << "a pair reported twice";
+    ASSERT_EQ(AsSet(found), across);
 }
 
 // Random groups of up to 300 sprites on two shared sheets, some without a sheet, of frame sizes
@@ -67,14 +91,17 @@ TEST(Group, FindsExactlyTheBruteForcePairs) {
         SCOPED_TRACE(::testing::Message() << "trial " << trial);
         const int n = trial == 0 ? 0 : uniform(1, 300);
         std::vector<std::unique_ptr<Vexlet>> sprites;
-        VexletGroup a, b;
+        Tracked a, b;
         const int spread = uniform(20, 2000);
         for (int i = 0; i < n; ++i) {
             const int kind = uniform(0, 9);
             auto v = kind == 0  ? std::make_unique<Vexlet>()
                      : kind < 5 ? std::make_unique<Vexlet>(&discs)
                                 : std::make_unique<Vexlet>(&other);
-            if (kind == 0) v->m_BlockWidth = uniform(0, 40), v->m_BlockHeight = uniform(0, 40);
+            if (kind == 0) {
+                v->m_BlockWidth = uniform(0, 40);
+                v->m_BlockHeight = uniform(0, 40);
+            }
             v->SetPos(uniform(-spread, spread) + uniform(0, 9) / 10.0f,
                       uniform(-spread / 4, spread / 4) + uniform(0, 9) / 10.0f);
             const int where = uniform(0, 9);
@@ -82,37 +109,62 @@ TEST(Group, FindsExactlyTheBruteForcePairs) {
             if (where >= 5) b.Add(v.get());
             sprites.push_back(std::move(v));
         }
-        Pairs found;
         for (int round = 0; round < 4; ++round) {
             SCOPED_TRACE(::testing::Message() << "round " << round);
             for (auto& v : sprites) {
                 if (round == 2) v->m_PosX = -v->m_PosX;  // the kept order reversed
                 if (round == 3) v->m_PosX += uniform(-5, 5);
             }
-            for (SDL_bool pixel : {SDL_FALSE, SDL_TRUE}) {
-                const PairSet expected = BruteForce(a, pixel);
-                ASSERT_EQ(a.Hits(found, pixel), static_cast<int>(expected.size()));
-                ASSERT_EQ(found.size(), AsSet(found).size()) << "a pair reported twice";
-                ASSERT_EQ(AsSet(found), expected);  // each as (added earlier, added later)
-                const PairSet across = BruteForce(a, b, pixel);
-                ASSERT_EQ(a.Hits(b, found, pixel), static_cast<int>(across.size()));
-                ASSERT_EQ(AsSet(found), across);
-                ASSERT_EQ(found.size(), across.size());
-            }
+            for (SDL_bool pixel : {SDL_FALSE, SDL_TRUE}) ExpectTheBruteForcePairs(a, b, pixel);
         }
     }
 }
 
-// The layouts that defeat a sweep along one axis or bands sized by the extremes: a column, a row,
-// frames of very different heights (banded again and again), one frame as large as the field,
-// long walls, sprites parked far away (beyond 2^31 too), all at one place, clusters. Both forms,
-// both modes, against the double loop.
+// The layouts that defeat a sweep along one axis, or a structure sized from the sprites: a column
+// (every frame met at once), a row, frames of very different heights, one frame as large as the
+// field, long walls and a floor, sprites parked far away (beyond 2^31 too) in a row or beside a
+// column, two shafts far apart, all at one place, clusters, and positions at the ends of float:
+// infinities, NaN, FLT_MAX. Both forms, both modes, against the double loop, and again after the
+// sprites moved a little.
 TEST(Group, FindsTheBruteForcePairsInEveryLayout) {
     SheetSprite discs(DiscSheet(), 16, 16);
     ASSERT_EQ(discs.BuildMask(), SDL_TRUE);
-    enum { kColumn, kRow, kHeights, kHuge, kWalls, kFar, kBeyond, kStacked, kClusters, kLayouts };
-    const char* const names[] = {"column",   "row",         "heights", "huge one", "walls",
-                                 "far away", "beyond 2^31", "stacked", "clusters"};
+    enum {
+        kColumn,
+        kRow,
+        kHeights,
+        kHuge,
+        kWalls,
+        kFar,
+        kBeyond,
+        kStacked,
+        kClusters,
+        kParked,
+        kColumnParked,
+        kShafts,
+        kColumns,
+        kNegative,
+        kEnds,
+        kLayouts
+    };
+    const char* const names[] = {"column",
+                                 "row",
+                                 "heights",
+                                 "huge one",
+                                 "walls",
+                                 "far away",
+                                 "beyond 2^31",
+                                 "stacked",
+                                 "clusters",
+                                 "parked row",
+                                 "column and parked",
+                                 "two shafts",
+                                 "three columns",
+                                 "negative sizes",
+                                 "the ends of float"};
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float ends[] = {inf, -inf, nan, FLT_MAX, -FLT_MAX, 1e30f, -1e30f, 0.0f, 5.0f};
     for (int layout = 0; layout < kLayouts; ++layout) {
         SCOPED_TRACE(names[layout]);
         std::mt19937 rng(77 + layout);
@@ -120,7 +172,7 @@ TEST(Group, FindsTheBruteForcePairsInEveryLayout) {
             return std::uniform_int_distribution<int>(lo, hi)(rng);
         };
         std::vector<std::unique_ptr<Vexlet>> sprites;
-        VexletGroup a, b;
+        Tracked a, b;
         auto sheetless = [&](float x, float y, int w, int h) {
             sprites.push_back(std::make_unique<Vexlet>());
             sprites.back()->m_BlockWidth = w;
@@ -136,43 +188,82 @@ TEST(Group, FindsTheBruteForcePairsInEveryLayout) {
             switch (layout) {
             case kColumn: disc(uniform(0, 3), 12.0f * i + jitter); break;
             case kRow: disc(12.0f * i + jitter, uniform(0, 3)); break;
-            case kHeights:  // heights from 1 to 2^14, so that each banding leaves some taller
+            case kHeights:  // heights from 1 to 2^14
                 sheetless(uniform(0, 600), uniform(0, 600), uniform(1, 40), 1 << uniform(0, 14));
                 break;
             case kStacked: disc(50.0f + (i % 3), 50.0f); break;
             case kClusters: disc(40.0f * (i / 30) + uniform(0, 3), 40.0f * (i / 30 % 3)); break;
+            case kParked: disc(14.0f * i + jitter, 1e9f); break;
+            case kColumnParked:
+                if (i % 2)
+                    disc(14.0f * i, 1e9f);
+                else
+                    disc(uniform(0, 3), 12.0f * i + jitter);
+                break;
+            case kColumns:  // each met all at once, with room between them for the sweep
+                disc(400.0f * (i / 80) + uniform(0, 3), 12.0f * (i % 80) + jitter);
+                break;
+            case kNegative:  // frames of negative size touch what SpriteHit's formula says
+                sheetless(uniform(0, 200), uniform(0, 200), uniform(-30, 30), uniform(-30, 30));
+                break;
+            case kShafts: disc(uniform(0, 3), 12.0f * (i % 120) + (i < 120 ? 0.0f : 2e7f)); break;
+            case kEnds:  // some at the ends, the others near them or at the origin
+                if (i % 4 == 0)
+                    sheetless(ends[uniform(0, 8)], ends[uniform(0, 8)], uniform(0, 20),
+                              uniform(0, 1) ? 10 : 1000);
+                else
+                    disc(uniform(-20, 20), uniform(-20, 20));
+                break;
             default: disc(uniform(0, 800) + jitter, uniform(0, 800) + jitter); break;
             }
         }
         if (layout == kHuge) sheetless(-5, -5, 820, 820);
-        if (layout == kWalls)
-            for (int w = 0; w < 6; ++w) {
-                sheetless(130.0f * w, 0, 4, 800);
-                sheetless(0, 130.0f * w + 3, 800, 3);
-            }
+        if (layout == kWalls) {
+            for (int w = 0; w < 24; ++w) sheetless(uniform(0, 800), 0, 4, 800);  // walls
+            sheetless(0, 400, 800, 4);                                           // and a floor
+        }
         if (layout == kColumn) sheetless(900, 0, 1, 4000);  // one tall frame far to the side
-        if (layout == kFar) disc(10, 1e9f), disc(1e9f, 10), disc(-1e9f, -1e9f);
-        if (layout == kBeyond) disc(3e9f, 5), disc(3e9f + 8, 5), disc(-4e9f, 9e9f);
+        const float far[][2] = {{10, 1e9f}, {1e9f, 10}, {-1e9f, -1e9f}};
+        const float beyond[][2] = {{3e9f, 5}, {3e9f + 8, 5}, {-4e9f, 9e9f}};
+        for (int k = 0; k < 3; ++k) {
+            if (layout == kFar) disc(far[k][0], far[k][1]);
+            if (layout == kBeyond) disc(beyond[k][0], beyond[k][1]);
+        }
         for (size_t i = 0; i < sprites.size(); ++i) {
             if (i % 3 != 2) a.Add(sprites[i].get());
             if (i % 3 != 0) b.Add(sprites[i].get());
         }
-        Pairs found;
         for (int round = 0; round < 2; ++round) {
             if (round == 1)
                 for (auto& v : sprites) v->m_PosX += static_cast<float>(uniform(-3, 3));
             for (SDL_bool pixel : {SDL_FALSE, SDL_TRUE}) {
                 SCOPED_TRACE(pixel ? "pixels" : "rectangles");
-                const PairSet expected = BruteForce(a, pixel);
-                ASSERT_EQ(a.Hits(found, pixel), static_cast<int>(expected.size()));
-                ASSERT_EQ(found.size(), AsSet(found).size()) << "a pair reported twice";
-                ASSERT_EQ(AsSet(found), expected);
-                const PairSet across = BruteForce(a, b, pixel);
-                ASSERT_EQ(a.Hits(b, found, pixel), static_cast<int>(across.size()));
-                ASSERT_EQ(found.size(), AsSet(found).size()) << "a pair reported twice";
-                ASSERT_EQ(AsSet(found), across);
+                ExpectTheBruteForcePairs(a, b, pixel);
             }
         }
+    }
+}
+
+// A frame much taller than the others, at a position that saturates to the far left, meets the
+// frame beside it there: no edge is ever computed past the range of the coordinates.
+TEST(Group, TallFramesAtTheFarLeftFindTheirPairs) {
+    for (const float x : {-std::numeric_limits<float>::infinity(), -1e30f, -FLT_MAX}) {
+        SCOPED_TRACE(::testing::Message() << "x = " << x);
+        Vexlet tall, small, elsewhere;
+        tall.m_BlockWidth = 10;
+        tall.m_BlockHeight = 1000;
+        small.m_BlockWidth = small.m_BlockHeight = 10;
+        elsewhere.m_BlockWidth = elsewhere.m_BlockHeight = 10;
+        tall.SetPos(x, 0);
+        small.SetPos(x, 0);
+        elsewhere.SetPos(0, 0);
+        Tracked g, h;
+        for (Vexlet* s : {&tall, &small, &elsewhere}) g.Add(s);
+        h.Add(&small);
+        Pairs p;
+        ASSERT_EQ(g.group.Hits(p), 1);
+        EXPECT_EQ(p[0], std::make_pair(&tall, &small));
+        ExpectTheBruteForcePairs(g, h, SDL_FALSE);
     }
 }
 
@@ -205,7 +296,10 @@ TEST(Group, RemovingThroughAtAndManyGroups) {
     std::vector<VexletGroup> groups(300);
     {
         Vexlet s;
-        for (VexletGroup& g : groups) g.Add(&s), g.Add(&s);
+        for (VexletGroup& g : groups) {
+            g.Add(&s);
+            g.Add(&s);  // already there: nothing
+        }
         for (size_t i = 0; i < groups.size(); i += 2) groups[i].Remove(&s);
         for (size_t i = 0; i < groups.size(); ++i) ASSERT_EQ(groups[i].Size(), int(i % 2)) << i;
     }
@@ -300,7 +394,7 @@ TEST(Group, SteadyCallsAllocateNothing) {
 TEST(Group, SpritesFarApartKeepTheirDistance) {
     Vexlet s[6];
     const float xs[] = {3e9f, 3e9f + 256.0f, 3e9f + 256.0f, -3e9f, -3e9f, 1e30f};
-    VexletGroup g, h;
+    Tracked g, h;
     for (int i = 0; i < 6; ++i) {
         s[i].m_BlockWidth = s[i].m_BlockHeight = 300;
         s[i].SetPos(xs[i], 0);
@@ -308,11 +402,9 @@ TEST(Group, SpritesFarApartKeepTheirDistance) {
     }
     g.Add(&s[1]);
     Pairs p;
-    g.Hits(p);
-    EXPECT_EQ(AsSet(p), BruteForce(g, SDL_FALSE));
+    g.group.Hits(p);
     EXPECT_EQ(p.size(), 3u);  // s0, s1 and s2 within 256 pixels; s4 a world away
-    g.Hits(h, p);
-    EXPECT_EQ(AsSet(p), BruteForce(g, h, SDL_FALSE));
+    ExpectTheBruteForcePairs(g, h, SDL_FALSE);
 }
 
 TEST(Group, AddRemoveAtAndSize) {

@@ -1,0 +1,147 @@
+// The broad phase of collisions: every pair of touching boxes among thousands, by a sweep along x
+// (or y, whichever cost less the last time) over the boxes kept sorted from the last call, with a
+// tree of the boxes met so far ordered across the sweep where the boxes met at once are many.
+// Plain numbers only, no SDL, so that tests and fuzzers drive it alone.
+//
+// Cost, in any layout: O((N + P) log N) for N boxes and P touching pairs. The sorts (by left edge,
+// and by top and bottom edge when the tree is needed, each from the last call's order) take
+// O(N log N) at worst and about O(N) when the boxes moved little. The sweep meets the boxes by left
+// edge and keeps an active list of those met; a box leaves the list when a scan finds the sweep
+// past its right edge, or when the list, grown to twice its size at the last clean-up, is cleaned
+// up (amortised O(1) per box). While the list is short (at most kScan boxes), the entering box
+// reads it whole: O(1) per box. When it is longer, the box asks the tree instead, which holds the
+// boxes met since the list first grew long, ordered by top edge: every box found there overlaps it
+// in y and is either touching (a pair) or passed in x, in which case it leaves the tree for good;
+// each costs O(log N), and each query O(log N) more. Each box enters the tree once and leaves it at
+// most once. So at most O(log N) per box and per pair, whatever the positions, sizes and spread:
+// no statistics of the boxes are involved. (Along y, read "top" for "left" throughout; the choice
+// of axis changes only the constant.)
+//
+// Coordinates are whole 64-bit numbers and are only compared, never subtracted: nothing overflows
+// at the ends of the range.
+#ifndef VEXLET_BROADPHASE_H
+#define VEXLET_BROADPHASE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "kept_order.h"
+#include "max_tree.h"
+
+namespace vexlet_broadphase {
+
+// A closed rectangle: boxes that overlap or share an edge touch, as in SpriteHit. A box of
+// negative size (right < left or bottom < top) touches what the same formula says it touches.
+struct Box {
+    int64_t left, top, right, bottom;
+};
+
+inline bool Apart(const Box& a, const Box& b) {
+    return a.top > b.bottom || a.bottom < b.top || a.right < b.left || a.left > b.right;
+}
+
+// A list of boxes that the caller fills, with the orders the sweep sorted it in last time.
+class BoxList {
+public:
+    // Resizes the list, keeping the boxes below n; may throw std::bad_alloc.
+    void Resize(size_t n) { m_boxes.resize(n); }
+    Box& operator[](size_t i) { return m_boxes[i]; }
+    size_t Size() const { return m_boxes.size(); }
+    // The list closed up: box i is now box to(i), or gone where to(i) is negative. Keeps the
+    // orders, so that the next sweep still starts from nearly sorted.
+    template <typename To>
+    void Renumber(To to) {
+        for (int axis = 0; axis < kAxes; ++axis) {
+            m_byLeft[axis].Renumber(to);
+            for (KeptOrder<Keyed>& o : m_inY[axis]) o.Renumber(to);
+        }
+    }
+    // Forgets the boxes and the orders.
+    void Clear() {
+        m_boxes.clear();
+        for (int axis = 0; axis < kAxes; ++axis) {
+            m_byLeft[axis].Clear();
+            for (KeptOrder<Keyed>& o : m_inY[axis]) o.Clear();
+        }
+        m_axis = 0;
+        m_tried[0] = m_tried[1] = false;
+    }
+
+private:
+    friend class Sweep;
+    // A box as the sweep meets it, by left edge, with the rest of its place.
+    struct Swept {
+        int64_t key;  // the left edge
+        uint32_t index;
+        uint32_t inverted;  // of negative size: tested exactly when found
+        int64_t right, top, bottom;
+    };
+    enum { kByTop, kByBottom, kOrdersInY };
+    // The sweep goes along x (axis 0) or, with the box's axes swapped, along y (axis 1): the
+    // sweep reads below "left" and "top" as the edges across and along the axis it goes.
+    static constexpr int kAxes = 2;
+    void SortX(int axis);
+    void SortY(int axis);
+    // After a sweep along axis that cost work (boxes read and trees asked, beyond the pairs):
+    // the next sweep goes along the other axis when this one cost much and the other one cost
+    // less when last tried, or was never tried. Either axis keeps the bound; the cheaper one is
+    // kept from call to call.
+    void Chose(int axis, size_t work);
+    std::vector<Box> m_boxes;
+    KeptOrder<Swept> m_byLeft[kAxes];
+    KeptOrder<Keyed> m_inY[kAxes][kOrdersInY];
+    int m_axis = 0;
+    size_t m_work[kAxes] = {0, 0};
+    bool m_tried[kAxes] = {false, false};
+};
+
+// A pair found: indices of boxes.
+struct Pair {
+    uint32_t a, b;
+};
+// Takes the pairs found, some at a time.
+using Report = void (*)(void* context, const Pair* pairs, size_t count);
+
+// The scratch of the sweep, kept from call to call, so that a sweep of a list whose size is
+// steady allocates nothing. Both calls return false when memory runs out, after reporting some of
+// the pairs or none.
+class Sweep {
+public:
+    // Every touching pair of the list, once, as (a, b) with a < b.
+    bool Pairs(BoxList& list, Report report, void* context);
+    // Every touching pair (a of mine, b of theirs), once. The same list may be given twice: each
+    // box is then paired with each other one that it touches, both ways, but not with itself.
+    bool Pairs(BoxList& mine, BoxList& theirs, Report report, void* context);
+
+private:
+    // Where a box stands in the tree: its leaf (its place by top edge), the first leaf of its top
+    // edge, and the number of tops not below its bottom.
+    struct Place {
+        uint32_t leaf, topFrom, topsAbove;
+    };
+    // A box in the active list or at a leaf of the tree: what a box that finds it reads.
+    struct Met {
+        int64_t top, bottom, right;
+        uint32_t box;
+        uint32_t inverted;
+    };
+    static constexpr size_t kScan = 64;  // the longest active list read whole
+    // The work of a question to the tree, counted as boxes read.
+    static constexpr size_t kTreeWork = 64;
+    bool Run(BoxList* lists[2], bool across, Report report, void* context);
+    // The pairs are handed over in batches, so that the call costs little beside each pair.
+    static constexpr size_t kBatch = 256;
+    void PlaceByTop(BoxList* lists[2], bool across, int axis);
+    std::vector<BoxList::Swept> m_byLeft;  // both lists' boxes, merged
+    std::vector<Keyed> m_inY[BoxList::kOrdersInY];
+    std::vector<Met> m_active[2];  // one for each side
+    std::vector<Place> m_places;
+    std::vector<Met> m_atLeaf;
+    std::vector<uint8_t> m_entered;  // of each box: whether it went into its side's tree
+    MaxTree m_trees[2];              // one for each side
+};
+
+}  // namespace vexlet_broadphase
+
+#endif

@@ -1,0 +1,93 @@
+// A sort order of a list's indices by one key, kept from one call to the next: items that moved a
+// little since the last sort are put back in place by an insertion sort in about linear time.
+#ifndef VEXLET_KEPT_ORDER_H
+#define VEXLET_KEPT_ORDER_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vexlet_broadphase {
+
+// One index of the list and its key as at the last sort; an order may carry more of the item.
+struct Keyed {
+    int64_t key;
+    uint32_t index;
+};
+
+template <typename Item>
+bool ByKey(const Item& a, const Item& b) {
+    return a.key < b.key;
+}
+
+// Item: a Keyed, or a struct with the same two fields and more.
+template <typename Item>
+class KeptOrder {
+public:
+    // Sorts indices 0 .. n - 1 by the key that fill(item) writes into the item of item.index
+    // (read from at(index)),
+    // starting from the last order: indices new since then join it at its end, indices no longer
+    // below n leave it. The insertion sort's moves are budgeted at a few per item; past the budget
+    // the order has changed too much for it, and a full sort finishes in O(n log n). May throw
+    // std::bad_alloc while the list grows.
+    template <typename Fill, typename At>
+    void Sort(size_t n, Fill fill, At at) {
+        if (m_order.size() > n)
+            m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
+                                         [n](const Item& k) { return k.index >= n; }),
+                          m_order.end());
+        for (size_t i = m_order.size(); i < n; ++i) {
+            m_order.emplace_back();
+            m_order.back().index = static_cast<uint32_t>(i);
+        }
+        // The list is read in the last order, which is not its own: its items are fetched into
+        // the cache some way ahead, so that the reads seldom wait for memory.
+        const size_t size = m_order.size();
+        for (size_t k = 0; k < size; ++k) {
+#if defined(__GNUC__)
+            if (k + kAhead < size) __builtin_prefetch(at(m_order[k + kAhead].index));
+#endif
+            fill(m_order[k]);
+        }
+        size_t budget = kMovesPerItem * n + kMovesAtLeast;
+        size_t i = 1;
+        for (; i < n && budget > 0; ++i) {
+            if (!ByKey(m_order[i], m_order[i - 1])) continue;  // in place, as most are
+            const Item x = m_order[i];
+            size_t j = i;
+            for (; j > 0 && ByKey(x, m_order[j - 1]) && budget > 0; --j, --budget)
+                m_order[j] = m_order[j - 1];
+            m_order[j] = x;
+        }
+        if (i < n || !std::is_sorted(m_order.begin(), m_order.end(), ByKey<Item>))
+            std::sort(m_order.begin(), m_order.end(), ByKey<Item>);
+    }
+
+    // Renames each index i to to(i), or drops it where to(i) is negative: the list closed up.
+    template <typename To>
+    void Renumber(To to) {
+        size_t kept = 0;
+        for (const Item& k : m_order)
+            if (const long long t = to(k.index); t >= 0) {
+                m_order[kept] = k;
+                m_order[kept++].index = static_cast<uint32_t>(t);
+            }
+        m_order.resize(kept);
+    }
+
+    void Clear() { m_order.clear(); }
+    const Item* begin() const { return m_order.data(); }
+    const Item* end() const { return m_order.data() + m_order.size(); }
+    size_t size() const { return m_order.size(); }
+
+private:
+    static constexpr size_t kMovesPerItem = 4;
+    static constexpr size_t kMovesAtLeast = 64;
+    static constexpr size_t kAhead = 16;  // items fetched ahead of the one read
+    std::vector<Item> m_order;
+};
+
+}  // namespace vexlet_broadphase
+
+#endif

@@ -1,0 +1,140 @@
+// libFuzzer target: lists of boxes (clustered so that many are met at once, spread over the whole
+// 64-bit range, of negative size, at its very ends) through the broad phase, in both forms and
+// over several calls in which boxes move, come and go, checked against the double loop over every
+// pair.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "broadphase.h"
+
+namespace {
+
+using vexlet_broadphase::Box;
+using vexlet_broadphase::BoxList;
+using PairList = std::vector<std::pair<uint32_t, uint32_t>>;  // sorted
+
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
+    uint64_t U64() {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v = v << 8 | Byte();
+        return v;
+    }
+    bool Empty() const { return m_pos >= m_size; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size, m_pos = 0;
+};
+
+// v + d, held within the range.
+int64_t Plus(int64_t v, int d) {
+    if (d > 0 && v > INT64_MAX - d) return INT64_MAX;
+    if (d < 0 && v < INT64_MIN - d) return INT64_MIN;
+    return v + d;
+}
+
+// A coordinate: mostly near the list's spot, sometimes at or near an end of the range, or any.
+int64_t Coordinate(Input& in, int64_t spot, int spread) {
+    switch (in.Byte() % 8) {
+    case 0: return INT64_MIN + in.Byte() % 4;
+    case 1: return INT64_MAX - in.Byte() % 4;
+    case 2: return static_cast<int64_t>(in.U64());
+    default: return Plus(spot, in.Byte() % (spread + 1));
+    }
+}
+
+int64_t Extent(Input& in, int64_t from) {
+    const uint8_t kind = in.Byte();
+    if (kind % 16 == 0) return Plus(from, -(kind / 16));  // negative size
+    if (kind % 16 == 1) return INT64_MAX;                 // as far as it goes
+    return Plus(from, kind % 16 == 2 ? 1000 : kind / 16);
+}
+
+Box MakeBox(Input& in, int64_t spot, int spread) {
+    Box b;
+    b.left = Coordinate(in, spot, spread);
+    b.top = Coordinate(in, spot, spread);
+    b.right = Extent(in, b.left);
+    b.bottom = Extent(in, b.top);
+    return b;
+}
+
+void Fill(BoxList& list, const std::vector<Box>& boxes) {
+    list.Resize(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) list[i] = boxes[i];
+}
+
+// Every pair (i, j) that touches, i < j when both are of one list; with both ways, (j, i) too.
+PairList BruteForce(const std::vector<Box>& a, const std::vector<Box>& b, bool same,
+                    bool bothWays = false) {
+    PairList out;
+    for (uint32_t i = 0; i < a.size(); ++i)
+        for (uint32_t j = same ? i + 1 : 0; j < b.size(); ++j)
+            if (!vexlet_broadphase::Apart(a[i], b[j])) {
+                out.emplace_back(i, j);
+                if (bothWays) out.emplace_back(j, i);
+            }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct Found {
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+};
+
+void Keep(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        static_cast<Found*>(context)->pairs.emplace_back(pairs[i].a, pairs[i].b);
+}
+
+// The same pairs, each once.
+void Check(const PairList& expected, Found& found) {
+    std::sort(found.pairs.begin(), found.pairs.end());
+    if (found.pairs != expected) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input in(data, size);
+    const int spread = in.Byte();  // small: many boxes met at once, as a column would be
+    const int64_t spot = static_cast<int64_t>(in.U64());
+    std::vector<Box> mine, theirs;
+    const size_t n = in.Byte() % 200, m = in.Byte() % 100;
+    for (size_t i = 0; i < n; ++i) mine.push_back(MakeBox(in, spot, spread));
+    for (size_t i = 0; i < m; ++i) theirs.push_back(MakeBox(in, spot, spread));
+    BoxList a, b;
+    vexlet_broadphase::Sweep sweep;
+    for (int call = 0; call < 4; ++call) {
+        Fill(a, mine);
+        Fill(b, theirs);
+        Found found;
+        if (!sweep.Pairs(a, Keep, &found)) abort();
+        for (auto& p : found.pairs)
+            if (p.first >= p.second) abort();  // as (a, b) with a < b
+        Check(BruteForce(mine, mine, true), found);
+        found.pairs.clear();
+        if (!sweep.Pairs(a, b, Keep, &found)) abort();
+        Check(BruteForce(mine, theirs, false), found);
+        found.pairs.clear();
+        if (!sweep.Pairs(a, a, Keep, &found)) abort();
+        Check(BruteForce(mine, mine, true, true), found);
+        // Between calls some boxes move a little, and some lists grow or shrink.
+        for (Box& x : mine)
+            if (in.Byte() % 4 == 0) {
+                const int8_t d = static_cast<int8_t>(in.Byte());
+                x.left = Plus(x.left, d);
+                x.right = Plus(x.right, d);
+            }
+        if (in.Byte() % 4 == 0 && !mine.empty()) mine.resize(in.Byte() % mine.size());
+        if (in.Byte() % 4 == 0) mine.push_back(MakeBox(in, spot, spread));
+        if (in.Empty()) break;
+    }
+    return 0;
+}
