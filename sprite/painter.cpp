@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "paint.h"
+#include "paint_formats.h"
 #include "pixel_access.h"
 #include "platform.h"
 
@@ -10,7 +11,8 @@ namespace vexlet_painter {
 
 namespace {
 
-constexpr Uint32 kNotPlain = SDL_HWSURFACE | SDL_HWACCEL | SDL_RLEACCEL;
+// SDL_RLEACCELOK: asked for run-length encoding, which SDL does at the surface's first blit.
+constexpr Uint32 kNotPlain = SDL_HWSURFACE | SDL_HWACCEL | SDL_RLEACCEL | SDL_RLEACCELOK;
 
 bool SameFormat(const SDL_PixelFormat* a, const SDL_PixelFormat* b) {
     return a->BitsPerPixel == b->BitsPerPixel && a->BytesPerPixel == b->BytesPerPixel &&
@@ -18,10 +20,26 @@ bool SameFormat(const SDL_PixelFormat* a, const SDL_PixelFormat* b) {
            a->Amask == b->Amask;
 }
 
-// The kernels' description of a format without alpha that they paint; false for any other.
+// The kernels' description of a format without alpha that they paint; false for any other. The
+// common layouts are found by a few comparisons, every blit; only others take the full check.
 bool KernelFormat(const SDL_PixelFormat* f, vexlet_paint::Format* out) {
     if (f->Amask != 0 || f->palette) return false;
     *out = {f->BytesPerPixel, {f->Rshift, f->Gshift, f->Bshift}, {f->Rloss, f->Gloss, f->Bloss}};
+    struct Common {
+        Uint8 bytes;
+        Uint32 r, g, b;
+        Uint8 shift[3], loss[3];
+    };
+    static constexpr Common kCommon[] = {
+        {2, 0xf800, 0x07e0, 0x001f, {11, 5, 0}, {3, 2, 3}},
+        {2, 0x7c00, 0x03e0, 0x001f, {10, 5, 0}, {3, 3, 3}},
+        {4, 0xff0000, 0xff00, 0xff, {16, 8, 0}, {0, 0, 0}},
+        {4, 0xff, 0xff00, 0xff0000, {0, 8, 16}, {0, 0, 0}},
+    };
+    for (const Common& c : kCommon)
+        if (f->Rmask == c.r && f->Gmask == c.g && f->Bmask == c.b)
+            return out->bytes == c.bytes && std::equal(c.shift, c.shift + 3, out->shift) &&
+                   std::equal(c.loss, c.loss + 3, out->loss);
     const Uint32 masks[3] = {f->Rmask, f->Gmask, f->Bmask};
     return vexlet_paint::Paints(*out, masks);
 }
@@ -48,7 +66,7 @@ bool Clip(const SDL_Surface* src, const SDL_Rect& from, const SDL_Surface* targe
 
 }  // namespace
 
-bool Blit(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, int y) {
+bool TryPaint(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, int y) {
     if (!src || !target || src == target || src->locked || target->locked) return false;
     if (((src->flags | target->flags) & kNotPlain) || !(src->flags & SDL_SRCCOLORKEY)) return false;
     vexlet_paint::Format format;
@@ -73,6 +91,9 @@ bool Blit(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, in
     rows.dstPitch = target->pitch;
     rows.width = place.w;
     rows.height = place.h;
+    if (!vexlet_paint::Has(vexlet_paint::Kernels::kVectors) &&
+        !vexlet_paint::formats::Takes(format, rows))
+        return false;
     const Uint32 key = vexlet_platform::Key(src);
     if (blend)
         vexlet_paint::KeyedBlend(format, rows, key, alpha);
