@@ -27,7 +27,9 @@ bool OnClassicSdl() { return SDL_Linked_Version()->patch < 50; }
 
 // A surface of s's size, format, pixels and clip rectangle.
 SDL_Surface* Copy(SDL_Surface* s) {
-    SDL_Surface* c = MakeSurface(s->w, s->h, s->format->BitsPerPixel);
+    const SDL_PixelFormat* f = s->format;
+    SDL_Surface* c = SDL_CreateRGBSurface(SDL_SWSURFACE, s->w, s->h, f->BitsPerPixel, f->Rmask,
+                                          f->Gmask, f->Bmask, f->Amask);
     for (int y = 0; y < s->h; ++y)
         std::memcpy(PixelAddress(c, 0, y), PixelAddress(s, 0, y), s->w * s->format->BytesPerPixel);
     SDL_SetClipRect(c, &s->clip_rect);
@@ -395,6 +397,7 @@ TEST_F(Paint, SdlBlitsWhatThePainterCannot) {
         kRleShadow,
         kRleAskedSheet,
         kRleAskedShadow,
+        kBgr565,
         kHardwareTarget,
         kLockedSheet,
         kLockedTarget,
@@ -418,6 +421,8 @@ TEST_F(Paint, SdlBlitsWhatThePainterCannot) {
         {"a sheet that asked to be run-length encoded", kRleAskedSheet, 1},
         {"a shadow that asked to be run-length encoded", kRleAskedShadow, 1, 16, 200},
         {"the same at 32 bits, alpha 0", kRleAskedShadow, 1, 32, 0},
+        // Painted one pixel at a time it would cost more than SDL's blits: left to SDL there.
+        {"BGR 565, painted only by vector kernels", kBgr565, 0},
         {"a hardware target", kHardwareTarget, 2},
         {"a locked target (which SDL refuses)", kLockedTarget, 2},
         {"a sheet the caller locked (which SDL refuses)", kLockedSheet, 1},
@@ -428,16 +433,23 @@ TEST_F(Paint, SdlBlitsWhatThePainterCannot) {
         SCOPED_TRACE(c.what);
         // sdl12-compat keeps its locks to itself: a locked surface looks like any other.
         if (c.change == kLockedTarget && !OnClassicSdl()) continue;
+        const bool vectors = vexlet_paint::Has(vexlet_paint::Kernels::kVectors);
+        const int sdlBlits = c.change == kBgr565 && !vectors ? 2 : c.sdlBlits;
+        auto make = [&c](int w, int h) {
+            return c.change == kBgr565
+                       ? SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0x001f, 0x07e0, 0xf800, 0)
+                       : MakeSurface(w, h, c.depth);
+        };
         std::mt19937 rng(3);
-        SDL_Surface* sheet = MakeSurface(32, 32, c.depth);
+        SDL_Surface* sheet = make(32, 32);
         FillRandom(rng, sheet, 0xf81f, 50);
         SheetSprite v(sheet, 32, 32);
         SDL_SetColorKey(sheet, SDL_SRCCOLORKEY, 0xf81f);
         ASSERT_TRUE(v.InitShadow(4, 4, 96, c.shadowAlpha));
         v.SetPos(10, 12);
-        Surface target(MakeSurface(64, 64, c.change == kOtherFormat ? 15 : c.depth));
+        Surface target(c.change == kOtherFormat ? MakeSurface(64, 64, 15) : make(64, 64));
         FillRandom(rng, target.s, 0, 0);
-        Surface scratch(MakeSurface(64, 64, c.depth));
+        Surface scratch(make(64, 64));
         switch (c.change) {
         case kRleSheet:  // SDL encodes a surface at its first blit
             SDL_SetColorKey(sheet, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0xf81f);
@@ -481,7 +493,7 @@ TEST_F(Paint, SdlBlitsWhatThePainterCannot) {
         // sdl12-compat never says a surface is locked, so the class paints a locked sheet there
         // that SDL refuses to blit, as painter.h and the README say.
         const bool compatLock = c.change == kLockedSheet && !OnClassicSdl();
-        EXPECT_EQ(spy::state().blits, compatLock ? 0 : c.sdlBlits);
+        EXPECT_EQ(spy::state().blits, compatLock ? 0 : sdlBlits);
         p.painted.s->flags &= ~SDL_HWSURFACE;
         if (c.change == kLockedTarget) SDL_UnlockSurface(p.painted.s);
 
@@ -496,6 +508,6 @@ TEST_F(Paint, SdlBlitsWhatThePainterCannot) {
             continue;
         }
         // What the class painted itself is classic SDL's picture, a step from compat's.
-        EXPECT_EQ(Differ(p.painted.s, p.blitted.s, OnClassicSdl() || c.sdlBlits == 2 ? 0 : 1), "");
+        EXPECT_EQ(Differ(p.painted.s, p.blitted.s, OnClassicSdl() || sdlBlits == 2 ? 0 : 1), "");
     }
 }
