@@ -127,12 +127,6 @@ Fixed Of(const Format& f) {
     return Fixed::kNone;
 }
 
-bool Aligned(const Rows& r, int bytes) {
-    const uintptr_t all = reinterpret_cast<uintptr_t>(r.src) | reinterpret_cast<uintptr_t>(r.dst) |
-                          static_cast<uintptr_t>(r.srcPitch) | static_cast<uintptr_t>(r.dstPitch);
-    return (all & uintptr_t(bytes - 1)) == 0;
-}
-
 }  // namespace
 
 bool Takes(const Format& f, const Rows& r) { return Of(f) != Fixed::kNone && Aligned(r, f.bytes); }

@@ -12,8 +12,13 @@ namespace vexlet_paint {
 namespace formats {
 
 // Whether f is one of those formats and both surfaces' rows start at an address and a pitch that
-// are whole pixels, as SDL keeps them wherever the pitch holds whole pixels.
+// are whole pixels (Aligned), as SDL keeps them wherever the pitch holds whole pixels.
 bool Takes(const Format& f, const Rows& r);
+inline bool Aligned(const Rows& r, int bytes) {
+    const uintptr_t all = reinterpret_cast<uintptr_t>(r.src) | reinterpret_cast<uintptr_t>(r.dst) |
+                          static_cast<uintptr_t>(r.srcPitch) | static_cast<uintptr_t>(r.dstPitch);
+    return (all & uintptr_t(bytes - 1)) == 0;
+}
 
 // paint.h's KeyedCopy and KeyedBlend for the rows that Takes; false, with nothing painted, for
 // any others.

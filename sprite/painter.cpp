@@ -1,6 +1,9 @@
 #include "painter.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "paint.h"
 #include "paint_formats.h"
@@ -20,28 +23,51 @@ bool SameFormat(const SDL_PixelFormat* a, const SDL_PixelFormat* b) {
            a->Amask == b->Amask;
 }
 
-// The kernels' description of a format without alpha that they paint; false for any other. The
-// common layouts are found by a few comparisons, every blit; only others take the full check.
-bool KernelFormat(const SDL_PixelFormat* f, vexlet_paint::Format* out) {
-    if (f->Amask != 0 || f->palette) return false;
-    *out = {f->BytesPerPixel, {f->Rshift, f->Gshift, f->Bshift}, {f->Rloss, f->Gloss, f->Bloss}};
+// How the kernels paint a format: not at all (a format with alpha, or one they do not know), as
+// one of the common layouts that paint_formats.h paints one pixel at a time, or otherwise.
+enum class Kind { kNone, kCommon, kOther };
+
+// A format's losses and shifts, the eight bytes from Rloss to Ashift of SDL_PixelFormat, all but
+// the alpha channel's, as one number.
+uint64_t LossesAndShifts(const SDL_PixelFormat* f) {
+    static_assert(offsetof(SDL_PixelFormat, Ashift) == offsetof(SDL_PixelFormat, Rloss) + 7,
+                  "SDL 1.2 keeps a format's losses and shifts side by side");
+    uint8_t bytes[8];
+    std::memcpy(bytes, &f->Rloss, 8);
+    bytes[3] = bytes[7] = 0;
+    uint64_t v;
+    std::memcpy(&v, bytes, 8);
+    return v;
+}
+
+// The kernels' description of a format, and its kind. The common layouts are found by a few
+// comparisons, every blit; only others take the full check.
+Kind KernelFormat(const SDL_PixelFormat* f, vexlet_paint::Format* out) {
+    if (f->Amask != 0 || f->palette) return Kind::kNone;
     struct Common {
-        Uint8 bytes;
         Uint32 r, g, b;
-        Uint8 shift[3], loss[3];
+        vexlet_paint::Format format;
     };
     static constexpr Common kCommon[] = {
-        {2, 0xf800, 0x07e0, 0x001f, {11, 5, 0}, {3, 2, 3}},
-        {2, 0x7c00, 0x03e0, 0x001f, {10, 5, 0}, {3, 3, 3}},
-        {4, 0xff0000, 0xff00, 0xff, {16, 8, 0}, {0, 0, 0}},
-        {4, 0xff, 0xff00, 0xff0000, {0, 8, 16}, {0, 0, 0}},
+        {0xf800, 0x07e0, 0x001f, {2, {11, 5, 0}, {3, 2, 3}}},
+        {0x7c00, 0x03e0, 0x001f, {2, {10, 5, 0}, {3, 3, 3}}},
+        {0xff0000, 0xff00, 0xff, {4, {16, 8, 0}, {0, 0, 0}}},
+        {0xff, 0xff00, 0xff0000, {4, {0, 8, 16}, {0, 0, 0}}},
     };
     for (const Common& c : kCommon)
-        if (f->Rmask == c.r && f->Gmask == c.g && f->Bmask == c.b)
-            return out->bytes == c.bytes && std::equal(c.shift, c.shift + 3, out->shift) &&
-                   std::equal(c.loss, c.loss + 3, out->loss);
+        if (f->Rmask == c.r && f->Gmask == c.g && f->Bmask == c.b) {
+            const vexlet_paint::Format& k = c.format;
+            const uint8_t expected[8] = {k.loss[0],  k.loss[1],  k.loss[2],  0,
+                                         k.shift[0], k.shift[1], k.shift[2], 0};
+            uint64_t e;
+            std::memcpy(&e, expected, 8);
+            if (f->BytesPerPixel != k.bytes || LossesAndShifts(f) != e) return Kind::kNone;
+            *out = k;
+            return Kind::kCommon;
+        }
+    *out = {f->BytesPerPixel, {f->Rshift, f->Gshift, f->Bshift}, {f->Rloss, f->Gloss, f->Bloss}};
     const Uint32 masks[3] = {f->Rmask, f->Gmask, f->Bmask};
-    return vexlet_paint::Paints(*out, masks);
+    return vexlet_paint::Paints(*out, masks) ? Kind::kOther : Kind::kNone;
 }
 
 // SDL_UpperBlit's clipping: the source rectangle to the source, then the place to the target's
@@ -72,8 +98,10 @@ bool TryPaint(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x
     vexlet_paint::Format format;
     Uint8 alpha;
     if (!vexlet_platform::Paintable(target) || !vexlet_platform::BlendAlpha(src, &alpha) ||
-        !SameFormat(src->format, target->format) || !KernelFormat(src->format, &format))
+        !SameFormat(src->format, target->format))
         return false;
+    const Kind kind = KernelFormat(src->format, &format);
+    if (kind == Kind::kNone) return false;
     // SDL blends only below full alpha; with none at all it draws nothing.
     const bool blend = (src->flags & SDL_SRCALPHA) && alpha != SDL_ALPHA_OPAQUE;
 
@@ -91,8 +119,9 @@ bool TryPaint(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x
     rows.dstPitch = target->pitch;
     rows.width = place.w;
     rows.height = place.h;
-    if (!vexlet_paint::Has(vexlet_paint::Kernels::kVectors) &&
-        !vexlet_paint::formats::Takes(format, rows))
+    // One pixel at a time only the common layouts' kernels cost less than SDL's blits.
+    if ((kind != Kind::kCommon || !vexlet_paint::formats::Aligned(rows, B)) &&
+        !vexlet_paint::Has(vexlet_paint::Kernels::kVectors))
         return false;
     const Uint32 key = vexlet_platform::Key(src);
     if (blend)
