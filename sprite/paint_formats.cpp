@@ -49,7 +49,7 @@ void Blend16(const Rows& r, uint32_t key, Blender b) {
         for (const Pixel16* end = s + width; s != end; ++s, ++d) {
             const uint32_t v = *s;
             if (v == key) continue;
-            if (v != last) {
+            if (__builtin_expect(v != last, 0)) {  // a shadow is one grey throughout
                 last = v;
                 sourcePair = L::Pair(v) * b.alpha + L::kPairRound;
                 sourceMid = (v & L::kMid) * b.alpha + L::kMid;  // c in its place is the mask
@@ -79,7 +79,7 @@ void Blend32(const Rows& r, uint32_t key, Blender b) {
         for (const Pixel32* end = s + width; s != end; ++s, ++d) {
             const uint32_t v = *s;
             if (v == key) continue;
-            if (v != last) {
+            if (__builtin_expect(v != last, 0)) {  // a shadow is one grey throughout
                 last = v;
                 sourcePair = (v & kPair) * b.alpha + kPair;
                 sourceMid = (v & kMid) * b.alpha + kMid;
