@@ -81,8 +81,8 @@ struct Grid {
 
     // The rows with the key's column, starting at the given byte.
     Rows At(std::vector<uint8_t>& s, std::vector<uint8_t>& d, int offset) const {
-        return {s.data() + offset, pitch, d.data() + offset, pitch, uint32_t(side + 1),
-                uint32_t(side)};
+        return {s.data() + offset,  pitch,         d.data() + offset, pitch,
+                uint32_t(side + 1), uint32_t(side)};
     }
 };
 

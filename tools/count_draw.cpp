@@ -25,7 +25,10 @@ public:
         m_PixelHeight = sheet->h;
         m_BlockWidth = m_BlockHeight = n;
     }
-    ~Car() override { SDL_FreeSurface(m_Surface); m_Surface = nullptr; }
+    ~Car() override {
+        SDL_FreeSurface(m_Surface);
+        m_Surface = nullptr;
+    }
     Car(const Car&) = delete;
     Car& operator=(const Car&) = delete;
 };
