@@ -1,5 +1,6 @@
 #include "paint_formats.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace vexlet_paint {
@@ -111,18 +112,14 @@ void Copy(const Rows& r, uint32_t key, uint32_t colour) {
     }
 }
 
-enum class Fixed { kNone, kRgb565, kRgb555, k8888 };
+enum class Fixed { kRgb565, kRgb555, kXrgb8888, kXbgr8888, kNone };
 
 Fixed Of(const Format& f) {
-    const auto is = [&f](int s0, int s1, int s2, int l0, int l1, int l2) {
-        return f.shift[0] == s0 && f.shift[1] == s1 && f.shift[2] == s2 && f.loss[0] == l0 &&
-               f.loss[1] == l1 && f.loss[2] == l2;
-    };
-    if (f.bytes == 2) {
-        if (is(11, 5, 0, 3, 2, 3)) return Fixed::kRgb565;
-        if (is(10, 5, 0, 3, 3, 3)) return Fixed::kRgb555;
-    } else if (f.bytes == 4 && (is(16, 8, 0, 0, 0, 0) || is(0, 8, 16, 0, 0, 0))) {
-        return Fixed::k8888;
+    for (int i = 0; i < 4; ++i) {
+        const Format& c = kCommon[i].format;
+        if (f.bytes == c.bytes && std::equal(c.shift, c.shift + 3, f.shift) &&
+            std::equal(c.loss, c.loss + 3, f.loss))
+            return static_cast<Fixed>(i);
     }
     return Fixed::kNone;
 }
@@ -146,7 +143,8 @@ bool KeyedBlend(const Format& f, const Rows& r, uint32_t key, unsigned alpha) {
     switch (Of(f)) {
     case Fixed::kRgb565: Blend16<Rgb565>(r, key, b); return true;
     case Fixed::kRgb555: Blend16<Rgb555>(r, key, b); return true;
-    case Fixed::k8888: Blend32(r, key, b); return true;
+    case Fixed::kXrgb8888:
+    case Fixed::kXbgr8888: Blend32(r, key, b); return true;
     default: return false;
     }
 }

@@ -11,6 +11,18 @@
 namespace vexlet_paint {
 namespace formats {
 
+// Those formats, in this order, with their channel masks (red, green, blue).
+struct Common {
+    uint32_t masks[3];
+    Format format;
+};
+inline constexpr Common kCommon[] = {
+    {{0xf800, 0x07e0, 0x001f}, {2, {11, 5, 0}, {3, 2, 3}}},  // RGB 565
+    {{0x7c00, 0x03e0, 0x001f}, {2, {10, 5, 0}, {3, 3, 3}}},  // RGB 555
+    {{0xff0000, 0xff00, 0xff}, {4, {16, 8, 0}, {0, 0, 0}}},  // xRGB 8888
+    {{0xff, 0xff00, 0xff0000}, {4, {0, 8, 16}, {0, 0, 0}}},  // xBGR 8888
+};
+
 // Whether f is one of those formats and both surfaces' rows start at an address and a pitch that
 // are whole pixels (Aligned), as SDL keeps them wherever the pitch holds whole pixels.
 bool Takes(const Format& f, const Rows& r);

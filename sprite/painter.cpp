@@ -44,18 +44,8 @@ uint64_t LossesAndShifts(const SDL_PixelFormat* f) {
 // comparisons, every blit; only others take the full check.
 Kind KernelFormat(const SDL_PixelFormat* f, vexlet_paint::Format* out) {
     if (f->Amask != 0 || f->palette) return Kind::kNone;
-    struct Common {
-        Uint32 r, g, b;
-        vexlet_paint::Format format;
-    };
-    static constexpr Common kCommon[] = {
-        {0xf800, 0x07e0, 0x001f, {2, {11, 5, 0}, {3, 2, 3}}},
-        {0x7c00, 0x03e0, 0x001f, {2, {10, 5, 0}, {3, 3, 3}}},
-        {0xff0000, 0xff00, 0xff, {4, {16, 8, 0}, {0, 0, 0}}},
-        {0xff, 0xff00, 0xff0000, {4, {0, 8, 16}, {0, 0, 0}}},
-    };
-    for (const Common& c : kCommon)
-        if (f->Rmask == c.r && f->Gmask == c.g && f->Bmask == c.b) {
+    for (const vexlet_paint::formats::Common& c : vexlet_paint::formats::kCommon)
+        if (f->Rmask == c.masks[0] && f->Gmask == c.masks[1] && f->Bmask == c.masks[2]) {
             const vexlet_paint::Format& k = c.format;
             const uint8_t expected[8] = {k.loss[0],  k.loss[1],  k.loss[2],  0,
                                          k.shift[0], k.shift[1], k.shift[2], 0};
