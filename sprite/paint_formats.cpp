@@ -1,6 +1,5 @@
 #include "paint_formats.h"
 
-#include <algorithm>
 #include <cstddef>
 
 namespace vexlet_paint {
@@ -115,11 +114,17 @@ void Copy(const Rows& r, uint32_t key, uint32_t colour) {
 enum class Fixed { kRgb565, kRgb555, kXrgb8888, kXbgr8888, kNone };
 
 Fixed Of(const Format& f) {
-    for (int i = 0; i < 4; ++i) {
-        const Format& c = kCommon[i].format;
-        if (f.bytes == c.bytes && std::equal(c.shift, c.shift + 3, f.shift) &&
-            std::equal(c.loss, c.loss + 3, f.loss))
-            return static_cast<Fixed>(i);
+    const auto is = [&f](Fixed k) {
+        const Format& c = kCommon[static_cast<int>(k)].format;
+        return f.shift[0] == c.shift[0] && f.shift[1] == c.shift[1] && f.shift[2] == c.shift[2] &&
+               f.loss[0] == c.loss[0] && f.loss[1] == c.loss[1] && f.loss[2] == c.loss[2];
+    };
+    if (f.bytes == 2) {
+        if (is(Fixed::kRgb565)) return Fixed::kRgb565;
+        if (is(Fixed::kRgb555)) return Fixed::kRgb555;
+    } else if (f.bytes == 4) {
+        if (is(Fixed::kXrgb8888)) return Fixed::kXrgb8888;
+        if (is(Fixed::kXbgr8888)) return Fixed::kXbgr8888;
     }
     return Fixed::kNone;
 }
