@@ -1,3 +1,4 @@
+// The one-pixel kernels of the common formats, for processors without vectors (paint_formats.h).
 #include "paint_formats.h"
 
 #include <cstddef>
