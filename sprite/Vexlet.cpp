@@ -350,13 +350,14 @@ void Vexlet::Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY) {
         const long long sy = y + m_ShadowOffsetY;
         if (FitsSint16(sx) && FitsSint16(sy)) {
             SDL_Rect ShadowDestRect = {static_cast<Sint16>(sx), static_cast<Sint16>(sy), w, h};
-            if (!paint || !vexlet_painter::Blit(m_Shadow, SpriteSrcRect, lpSDLS, int(sx), int(sy)))
+            if (!paint ||
+                !vexlet_painter::TryPaint(m_Shadow, SpriteSrcRect, lpSDLS, int(sx), int(sy)))
                 SDL_BlitSurface(m_Shadow, &SpriteSrcRect, lpSDLS, &ShadowDestRect);
         }
     }
     if (FitsSint16(x) && FitsSint16(y)) {
         SDL_Rect SpriteDestRect = {static_cast<Sint16>(x), static_cast<Sint16>(y), w, h};
-        if (!paint || !vexlet_painter::Blit(m_Surface, SpriteSrcRect, lpSDLS, int(x), int(y)))
+        if (!paint || !vexlet_painter::TryPaint(m_Surface, SpriteSrcRect, lpSDLS, int(x), int(y)))
             SDL_BlitSurface(m_Surface, &SpriteSrcRect, lpSDLS, &SpriteDestRect);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "paint_formats.h"
+
 // SSE2 on x86, NEON on ARM (32 and 64 bits) where the compiler targets it, AVX2 besides on x86
 // processors that have it; one pixel at a time everywhere else, and wherever VEXLET_PORTABLE asks
 // for it. The vector kernels read pixels as little-endian lanes.
@@ -71,6 +73,7 @@ uint32_t BlendPixel(const Format& f, uint32_t s, uint32_t d, unsigned alpha) {
 }
 
 void CopyPixels(const Format& f, const Rows& r, uint32_t key) {
+    if (formats::KeyedCopy(f, r, key)) return;
     const uint32_t colour =
         f.bytes == 2 ? 0xffffu : ChannelMask(f, 0) | ChannelMask(f, 1) | ChannelMask(f, 2);
     for (uint32_t y = 0; y < r.height; ++y) {
@@ -84,6 +87,7 @@ void CopyPixels(const Format& f, const Rows& r, uint32_t key) {
 }
 
 void BlendPixels(const Format& f, const Rows& r, uint32_t key, unsigned alpha) {
+    if (formats::KeyedBlend(f, r, key, alpha)) return;
     for (uint32_t y = 0; y < r.height; ++y) {
         const uint8_t* s = r.src + y * r.srcPitch;
         uint8_t* d = r.dst + y * r.dstPitch;

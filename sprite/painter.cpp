@@ -1,8 +1,12 @@
 #include "painter.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "paint.h"
+#include "paint_formats.h"
 #include "pixel_access.h"
 #include "platform.h"
 
@@ -10,7 +14,8 @@ namespace vexlet_painter {
 
 namespace {
 
-constexpr Uint32 kNotPlain = SDL_HWSURFACE | SDL_HWACCEL | SDL_RLEACCEL;
+// SDL_RLEACCELOK: asked for run-length encoding, which SDL does at the surface's first blit.
+constexpr Uint32 kNotPlain = SDL_HWSURFACE | SDL_HWACCEL | SDL_RLEACCEL | SDL_RLEACCELOK;
 
 bool SameFormat(const SDL_PixelFormat* a, const SDL_PixelFormat* b) {
     return a->BitsPerPixel == b->BitsPerPixel && a->BytesPerPixel == b->BytesPerPixel &&
@@ -18,12 +23,41 @@ bool SameFormat(const SDL_PixelFormat* a, const SDL_PixelFormat* b) {
            a->Amask == b->Amask;
 }
 
-// The kernels' description of a format without alpha that they paint; false for any other.
-bool KernelFormat(const SDL_PixelFormat* f, vexlet_paint::Format* out) {
-    if (f->Amask != 0 || f->palette) return false;
+// How the kernels paint a format: not at all (a format with alpha, or one they do not know), as
+// one of the common layouts that paint_formats.h paints one pixel at a time, or otherwise.
+enum class Kind { kNone, kCommon, kOther };
+
+// A format's losses and shifts, the eight bytes from Rloss to Ashift of SDL_PixelFormat, all but
+// the alpha channel's, as one number.
+uint64_t LossesAndShifts(const SDL_PixelFormat* f) {
+    static_assert(offsetof(SDL_PixelFormat, Ashift) == offsetof(SDL_PixelFormat, Rloss) + 7,
+                  "SDL 1.2 keeps a format's losses and shifts side by side");
+    uint8_t bytes[8];
+    std::memcpy(bytes, &f->Rloss, 8);
+    bytes[3] = bytes[7] = 0;
+    uint64_t v;
+    std::memcpy(&v, bytes, 8);
+    return v;
+}
+
+// The kernels' description of a format, and its kind. The common layouts are found by a few
+// comparisons, every blit; only others take the full check.
+Kind KernelFormat(const SDL_PixelFormat* f, vexlet_paint::Format* out) {
+    if (f->Amask != 0 || f->palette) return Kind::kNone;
+    for (const vexlet_paint::formats::Common& c : vexlet_paint::formats::kCommon)
+        if (f->Rmask == c.masks[0] && f->Gmask == c.masks[1] && f->Bmask == c.masks[2]) {
+            const vexlet_paint::Format& k = c.format;
+            const uint8_t expected[8] = {k.loss[0],  k.loss[1],  k.loss[2],  0,
+                                         k.shift[0], k.shift[1], k.shift[2], 0};
+            uint64_t e;
+            std::memcpy(&e, expected, 8);
+            if (f->BytesPerPixel != k.bytes || LossesAndShifts(f) != e) return Kind::kNone;
+            *out = k;
+            return Kind::kCommon;
+        }
     *out = {f->BytesPerPixel, {f->Rshift, f->Gshift, f->Bshift}, {f->Rloss, f->Gloss, f->Bloss}};
     const Uint32 masks[3] = {f->Rmask, f->Gmask, f->Bmask};
-    return vexlet_paint::Paints(*out, masks);
+    return vexlet_paint::Paints(*out, masks) ? Kind::kOther : Kind::kNone;
 }
 
 // SDL_UpperBlit's clipping: the source rectangle to the source, then the place to the target's
@@ -48,14 +82,16 @@ bool Clip(const SDL_Surface* src, const SDL_Rect& from, const SDL_Surface* targe
 
 }  // namespace
 
-bool Blit(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, int y) {
+bool TryPaint(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, int y) {
     if (!src || !target || src == target || src->locked || target->locked) return false;
     if (((src->flags | target->flags) & kNotPlain) || !(src->flags & SDL_SRCCOLORKEY)) return false;
     vexlet_paint::Format format;
     Uint8 alpha;
     if (!vexlet_platform::Paintable(target) || !vexlet_platform::BlendAlpha(src, &alpha) ||
-        !SameFormat(src->format, target->format) || !KernelFormat(src->format, &format))
+        !SameFormat(src->format, target->format))
         return false;
+    const Kind kind = KernelFormat(src->format, &format);
+    if (kind == Kind::kNone) return false;
     // SDL blends only below full alpha; with none at all it draws nothing.
     const bool blend = (src->flags & SDL_SRCALPHA) && alpha != SDL_ALPHA_OPAQUE;
 
@@ -73,6 +109,10 @@ bool Blit(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, in
     rows.dstPitch = target->pitch;
     rows.width = place.w;
     rows.height = place.h;
+    // One pixel at a time only the common layouts' kernels cost less than SDL's blits.
+    if ((kind != Kind::kCommon || !vexlet_paint::formats::Aligned(rows, B)) &&
+        !vexlet_paint::Has(vexlet_paint::Kernels::kVectors))
+        return false;
     const Uint32 key = vexlet_platform::Key(src);
     if (blend)
         vexlet_paint::KeyedBlend(format, rows, key, alpha);

@@ -27,7 +27,9 @@ bool OnClassicSdl() { return SDL_Linked_Version()->patch < 50; }
 
 // A surface of s's size, format, pixels and clip rectangle.
 SDL_Surface* Copy(SDL_Surface* s) {
-    SDL_Surface* c = MakeSurface(s->w, s->h, s->format->BitsPerPixel);
+    const SDL_PixelFormat* f = s->format;
+    SDL_Surface* c = SDL_CreateRGBSurface(SDL_SWSURFACE, s->w, s->h, f->BitsPerPixel, f->Rmask,
+                                          f->Gmask, f->Bmask, f->Amask);
     for (int y = 0; y < s->h; ++y)
         std::memcpy(PixelAddress(c, 0, y), PixelAddress(s, 0, y), s->w * s->format->BytesPerPixel);
     SDL_SetClipRect(c, &s->clip_rect);
@@ -286,7 +288,7 @@ TEST_F(Paint, EveryTargetValueAtEveryAlpha) {
                 SDL_SetAlpha(src.s, SDL_SRCALPHA, Uint8(alpha));
                 Pictures p(target.s);
                 const SDL_Rect all = {0, 0, 256, 256};
-                ASSERT_TRUE(vexlet_painter::Blit(src.s, all, p.painted.s, 0, 0));
+                ASSERT_TRUE(vexlet_painter::TryPaint(src.s, all, p.painted.s, 0, 0));
                 SDL_Rect to = all;
                 SDL_BlitSurface(src.s, const_cast<SDL_Rect*>(&all), p.blitted.s, &to);
                 p.blits = p.blends = 1;  // one, painted by the class
@@ -393,7 +395,11 @@ TEST_F(Paint, SdlBlitsWhatThePainterCannot) {
         kOtherFormat,
         kRleSheet,
         kRleShadow,
+        kRleAskedSheet,
+        kRleAskedShadow,
+        kBgr565,
         kHardwareTarget,
+        kLockedSheet,
         kLockedTarget,
         kUnkeyedSheet,
         kUnkeyedShadow
@@ -402,14 +408,24 @@ TEST_F(Paint, SdlBlitsWhatThePainterCannot) {
         const char* what;
         Change change;
         int sdlBlits;  // of the two
+        int depth = 16;
+        Uint32 shadowAlpha = 125;
     } cases[] = {
         {"a masked sheet", kNone, 0},
         {"no mask", kNoMask, 2},
         {"a target of another format", kOtherFormat, 2},
         {"a run-length encoded sheet", kRleSheet, 1},
         {"a run-length encoded shadow", kRleShadow, 1},
+        // Not yet encoded: SDL encodes them at their first blit, and its run-length blend rounds
+        // its own way (0x5acb where the general one paints 0x5aeb) and clears the spare byte.
+        {"a sheet that asked to be run-length encoded", kRleAskedSheet, 1},
+        {"a shadow that asked to be run-length encoded", kRleAskedShadow, 1, 16, 200},
+        {"the same at 32 bits, alpha 0", kRleAskedShadow, 1, 32, 0},
+        // Painted one pixel at a time it would cost more than SDL's blits: left to SDL there.
+        {"BGR 565, painted only by vector kernels", kBgr565, 0},
         {"a hardware target", kHardwareTarget, 2},
         {"a locked target (which SDL refuses)", kLockedTarget, 2},
+        {"a sheet the caller locked (which SDL refuses)", kLockedSheet, 1},
         {"an unkeyed sheet (whose mask is then stale)", kUnkeyedSheet, 2},
         {"an unkeyed shadow", kUnkeyedShadow, 1},
     };
@@ -417,16 +433,23 @@ TEST_F(Paint, SdlBlitsWhatThePainterCannot) {
         SCOPED_TRACE(c.what);
         // sdl12-compat keeps its locks to itself: a locked surface looks like any other.
         if (c.change == kLockedTarget && !OnClassicSdl()) continue;
+        const bool vectors = vexlet_paint::Has(vexlet_paint::Kernels::kVectors);
+        const int sdlBlits = c.change == kBgr565 && !vectors ? 2 : c.sdlBlits;
+        auto make = [&c](int w, int h) {
+            return c.change == kBgr565
+                       ? SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0x001f, 0x07e0, 0xf800, 0)
+                       : MakeSurface(w, h, c.depth);
+        };
         std::mt19937 rng(3);
-        SDL_Surface* sheet = MakeSurface(32, 32, 16);
+        SDL_Surface* sheet = make(32, 32);
         FillRandom(rng, sheet, 0xf81f, 50);
         SheetSprite v(sheet, 32, 32);
         SDL_SetColorKey(sheet, SDL_SRCCOLORKEY, 0xf81f);
-        ASSERT_TRUE(v.InitShadow(4, 4, 96, 125));
+        ASSERT_TRUE(v.InitShadow(4, 4, 96, c.shadowAlpha));
         v.SetPos(10, 12);
-        Surface target(MakeSurface(64, 64, c.change == kOtherFormat ? 15 : 16));
+        Surface target(c.change == kOtherFormat ? MakeSurface(64, 64, 15) : make(64, 64));
         FillRandom(rng, target.s, 0, 0);
-        Surface scratch(MakeSurface(64, 64, 16));
+        Surface scratch(make(64, 64));
         switch (c.change) {
         case kRleSheet:  // SDL encodes a surface at its first blit
             SDL_SetColorKey(sheet, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0xf81f);
@@ -436,6 +459,10 @@ TEST_F(Paint, SdlBlitsWhatThePainterCannot) {
             SDL_SetColorKey(v.m_Shadow, SDL_SRCCOLORKEY | SDL_RLEACCEL,
                             v.m_Shadow->format->colorkey);
             SDL_BlitSurface(v.m_Shadow, nullptr, scratch.s, nullptr);
+            break;
+        case kRleAskedSheet: SDL_SetColorKey(sheet, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0xf81f); break;
+        case kRleAskedShadow:
+            SDL_SetAlpha(v.m_Shadow, SDL_SRCALPHA | SDL_RLEACCEL, Uint8(c.shadowAlpha));
             break;
         case kUnkeyedShadow: SDL_SetColorKey(v.m_Shadow, 0, 0); break;
         default: break;
@@ -450,13 +477,23 @@ TEST_F(Paint, SdlBlitsWhatThePainterCannot) {
             EXPECT_FALSE(OnClassicSdl());
             continue;
         }
+        const Uint32 asked = SDL_RLEACCEL | SDL_RLEACCELOK;
+        if ((c.change == kRleAskedSheet && !(sheet->flags & asked)) ||
+            (c.change == kRleAskedShadow && !(v.m_Shadow->flags & asked))) {
+            EXPECT_FALSE(OnClassicSdl());
+            continue;
+        }
 
         Pictures p(target.s);
         if (c.change == kHardwareTarget) p.painted.s->flags |= SDL_HWSURFACE;
         if (c.change == kLockedTarget) SDL_LockSurface(p.painted.s);
+        if (c.change == kLockedSheet) SDL_LockSurface(sheet);
         spy::state().blits = 0;
         v.Draw(p.painted.s, 0, 0);
-        EXPECT_EQ(spy::state().blits, c.sdlBlits);
+        // sdl12-compat never says a surface is locked, so the class paints a locked sheet there
+        // that SDL refuses to blit, as painter.h and the README say.
+        const bool compatLock = c.change == kLockedSheet && !OnClassicSdl();
+        EXPECT_EQ(spy::state().blits, compatLock ? 0 : sdlBlits);
         p.painted.s->flags &= ~SDL_HWSURFACE;
         if (c.change == kLockedTarget) SDL_UnlockSurface(p.painted.s);
 
@@ -465,7 +502,12 @@ TEST_F(Paint, SdlBlitsWhatThePainterCannot) {
         if (c.change == kLockedTarget) SDL_LockSurface(p.blitted.s);
         v.Draw(p.blitted.s, 0, 0);
         if (c.change == kLockedTarget) SDL_UnlockSurface(p.blitted.s);
+        if (c.change == kLockedSheet) SDL_UnlockSurface(sheet);
+        if (compatLock) {
+            EXPECT_NE(Differ(p.painted.s, p.blitted.s, 1), "") << "SDL blitted the locked sheet";
+            continue;
+        }
         // What the class painted itself is classic SDL's picture, a step from compat's.
-        EXPECT_EQ(Differ(p.painted.s, p.blitted.s, OnClassicSdl() || c.sdlBlits == 2 ? 0 : 1), "");
+        EXPECT_EQ(Differ(p.painted.s, p.blitted.s, OnClassicSdl() || sdlBlits == 2 ? 0 : 1), "");
     }
 }

@@ -81,7 +81,7 @@ void Painter(Input& in) {
                            static_cast<Uint16>(in.Small(0, 30))};
     const int x = in.Byte() % 2 ? in.S16() : in.Small(-45, 65);
     const int y = in.Byte() % 2 ? in.S16() : in.Small(-25, 35);
-    if (vexlet_painter::Blit(src, from, a, x, y)) {
+    if (vexlet_painter::TryPaint(src, from, a, x, y)) {
         SDL_Rect sdlFrom = from, to = {Sint16(x), Sint16(y), 0, 0};
         SDL_BlitSurface(src, &sdlFrom, b, &to);
         // Classic SDL's own bytes; sdl12-compat rounds its own way.
