@@ -596,7 +596,10 @@ auto WithLanes(Kernels k, Ask ask) {
 
 }  // namespace
 
-const char* KernelName() { return vexlet_kernels::Name(vexlet_kernels::Widest()); }
+const char* KernelName() {
+    const Kernels k = vexlet_kernels::Widest();
+    return vexlet_kernels::Name(k == Kernels::kWide ? Kernels::kVectors : k);  // no AVX2 scans
+}
 
 uint32_t BytesPerPixel(int bitsPerPixel) {
     switch (bitsPerPixel) {
