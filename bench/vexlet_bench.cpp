@@ -172,13 +172,13 @@ void EngineScan(benchmark::State& state) {
     SDL_Surface* l = p.a->m_Surface;
     SDL_Surface* r = p.b->m_Surface;
     const vexlet_overlap::PixelOverlap o{static_cast<const Uint8*>(l->pixels),
-                                   static_cast<const Uint8*>(r->pixels),
-                                   l->pitch,
-                                   r->pitch,
-                                   static_cast<uint32_t>(l->w),
-                                   static_cast<uint32_t>(l->h),
-                                   l->format->colorkey,
-                                   r->format->colorkey};
+                                         static_cast<const Uint8*>(r->pixels),
+                                         l->pitch,
+                                         r->pitch,
+                                         static_cast<uint32_t>(l->w),
+                                         static_cast<uint32_t>(l->h),
+                                         l->format->colorkey,
+                                         r->format->colorkey};
     const vexlet_overlap::Kernels k =
         Portable ? vexlet_overlap::Kernels::kPortable : vexlet_kernels::Widest();
     auto scan = [&] { return vexlet_overlap::AnyOpaqueInBoth(k, bpp, o); };

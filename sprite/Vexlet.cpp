@@ -293,7 +293,9 @@ SDL_bool Vexlet::SpriteHitPoint(Vexlet* pSprite, POINT* where) {
     vexlet_overlap::Offset spot;
     const bool hit = Ask<bool>(
         c, MaskIn(c.a->CurrentMasks()), MaskIn(c.b->CurrentMasks()),
-        [&](const vexlet_overlap::MaskOverlap& m) { return vexlet_overlap::FirstOpaqueInBoth(m, &spot); },
+        [&](const vexlet_overlap::MaskOverlap& m) {
+            return vexlet_overlap::FirstOpaqueInBoth(m, &spot);
+        },
         [&](const vexlet_overlap::PixelOverlap& o) {
             return vexlet_overlap::FirstOpaqueInBoth(c.depth, o, &spot);
         });

@@ -325,7 +325,8 @@ Result WithRowsOf(int bitsPerPixel, const PixelOverlap& o, Ask ask) {
 template <typename Result, typename Ask>
 Result WithRows(Kernels k, int bitsPerPixel, const PixelOverlap& o, Ask ask) {
 #if VEXLET_SIMD
-    if (k != Kernels::kPortable) return WithRowsOf<vexlet_simd::Lanes, Result>(bitsPerPixel, o, ask);
+    if (k != Kernels::kPortable)
+        return WithRowsOf<vexlet_simd::Lanes, Result>(bitsPerPixel, o, ask);
 #endif
     (void)k;
     return WithRowsOf<Words, Result>(bitsPerPixel, o, ask);
@@ -351,8 +352,7 @@ uint32_t Equal16(const uint8_t* p, typename V::T keys) {
     if constexpr (sizeof(Word) == 1) return V::MoveMask(eq(0));
     if constexpr (sizeof(Word) == 2) return V::MoveMask(V::Narrow16(eq(0), eq(1)));
     if constexpr (sizeof(Word) == 4)
-        return V::MoveMask(
-            V::Narrow16(V::Narrow32(eq(0), eq(1)), V::Narrow32(eq(2), eq(3))));
+        return V::MoveMask(V::Narrow16(V::Narrow32(eq(0), eq(1)), V::Narrow32(eq(2), eq(3))));
 }
 #endif
 

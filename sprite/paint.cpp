@@ -122,7 +122,9 @@ void KeyedBlend(Kernels k, const Format& f, const Rows& r, uint32_t key, uint8_t
     }
 }
 
-void KeyedCopy(const Format& f, const Rows& r, uint32_t key) { KeyedCopy(vexlet_kernels::Widest(), f, r, key); }
+void KeyedCopy(const Format& f, const Rows& r, uint32_t key) {
+    KeyedCopy(vexlet_kernels::Widest(), f, r, key);
+}
 
 void KeyedBlend(const Format& f, const Rows& r, uint32_t key, uint8_t alpha) {
     KeyedBlend(vexlet_kernels::Widest(), f, r, key, alpha);

@@ -99,10 +99,14 @@ struct Lanes {
     using Count = int16x8_t;
     using Count64 = int64x2_t;
     static constexpr const char* kName = "neon";
-    static T Load(const void* p) { return vreinterpretq_u16_u8(vld1q_u8(static_cast<const uint8_t*>(p))); }
+    static T Load(const void* p) {
+        return vreinterpretq_u16_u8(vld1q_u8(static_cast<const uint8_t*>(p)));
+    }
     static void Store(void* p, T v) { vst1q_u8(static_cast<uint8_t*>(p), vreinterpretq_u8_u16(v)); }
     static T Zero() { return vdupq_n_u16(0); }
-    static T Splat8(uint32_t k) { return vreinterpretq_u16_u8(vdupq_n_u8(static_cast<uint8_t>(k))); }
+    static T Splat8(uint32_t k) {
+        return vreinterpretq_u16_u8(vdupq_n_u8(static_cast<uint8_t>(k)));
+    }
     static T Splat16(uint32_t k) { return vdupq_n_u16(static_cast<uint16_t>(k)); }
     static T Splat32(uint32_t k) { return vreinterpretq_u16_u32(vdupq_n_u32(k)); }
     static T Splat64(uint64_t k) { return vreinterpretq_u16_u64(vdupq_n_u64(k)); }
@@ -163,7 +167,8 @@ struct Lanes {
         return vreinterpretq_u16_u8(vcombine_u8(vmovn_u16(a), vmovn_u16(b)));
     }
     static T Narrow32(T a, T b) {
-        return vcombine_u16(vmovn_u32(vreinterpretq_u32_u16(a)), vmovn_u32(vreinterpretq_u32_u16(b)));
+        return vcombine_u16(vmovn_u32(vreinterpretq_u32_u16(a)),
+                            vmovn_u32(vreinterpretq_u32_u16(b)));
     }
     // NEON has no movemask: each byte keeps its own bit of a weight, and three pairwise additions
     // gather them into two bytes.
