@@ -4,55 +4,21 @@
 
 namespace vexlet_kernels {
 
-namespace {
-
-struct Processor {
-    bool avx2 = false;
-    bool popcnt = false;
-};
-
-// Asked once: the answers cannot change while the program runs.
-const Processor& ThisProcessor() {
-    static const Processor p = [] {
-        Processor q;
+Processor AskProcessor() {
+    Processor p{Kernels::kPortable, false};
+#if VEXLET_SIMD
+    p.widest = Kernels::kVectors;
+#endif
 #if VEXLET_SIMD_POPCNT || VEXLET_SIMD_AVX2
-        __builtin_cpu_init();
+    __builtin_cpu_init();
 #endif
 #if VEXLET_SIMD_AVX2
-        q.avx2 = __builtin_cpu_supports("avx2");
+    if (__builtin_cpu_supports("avx2")) p.widest = Kernels::kWide;
 #endif
 #if VEXLET_SIMD_POPCNT
-        q.popcnt = __builtin_cpu_supports("popcnt");
+    p.popcnt = __builtin_cpu_supports("popcnt");
 #endif
-        return q;
-    }();
     return p;
-}
-
-}  // namespace
-
-bool Has(Kernels k) {
-    switch (k) {
-    case Kernels::kWide: return ThisProcessor().avx2;
-#if VEXLET_SIMD
-    case Kernels::kVectors: return true;
-#endif
-    case Kernels::kPortable: return true;
-    default: return false;
-    }
-}
-
-Kernels Widest() {
-    static const Kernels widest = Has(Kernels::kWide)      ? Kernels::kWide
-                                  : Has(Kernels::kVectors) ? Kernels::kVectors
-                                                           : Kernels::kPortable;
-    return widest;
-}
-
-Kernels Runs(Kernels k) {
-    if (k == Kernels::kWide && !Has(k)) k = Kernels::kVectors;
-    if (k == Kernels::kVectors && !Has(k)) k = Kernels::kPortable;
-    return k;
 }
 
 const char* Name(Kernels k) {
@@ -64,7 +30,5 @@ const char* Name(Kernels k) {
     default: return "portable";
     }
 }
-
-bool HasPopcount() { return ThisProcessor().popcnt; }
 
 }  // namespace vexlet_kernels

@@ -68,7 +68,7 @@ public:
     WordBulk(Word leftKey, Word rightKey)
         : m_leftWord(W::Repeat(leftKey)), m_rightWord(W::Repeat(rightKey)) {}
 
-    bool Hit(const uint8_t* l, const uint8_t* r, uint32_t width, uint32_t& x) const {
+    VEXLET_ROW_INLINE bool Hit(const uint8_t* l, const uint8_t* r, uint32_t width, uint32_t& x) const {
         constexpr uint32_t kPerWord = 8 / sizeof(Word);
         // Eight words at a time: one test for 64 bytes of each row.
         for (; x + 8 * kPerWord <= width; x += 8 * kPerWord) {
@@ -117,7 +117,7 @@ public:
     VectorBulk(Word leftKey, Word rightKey)
         : m_leftKeys(Splat<V>(leftKey)), m_rightKeys(Splat<V>(rightKey)) {}
 
-    bool Hit(const uint8_t* l, const uint8_t* r, uint32_t width, uint32_t& x) const {
+    VEXLET_ROW_INLINE bool Hit(const uint8_t* l, const uint8_t* r, uint32_t width, uint32_t& x) const {
         constexpr uint32_t kLanes = 16 / sizeof(Word);
         // Four vectors at a time: one test for 64 bytes of each row.
         for (; x + 4 * kLanes <= width; x += 4 * kLanes) {
@@ -154,7 +154,7 @@ public:
           m_leftKey(Depth::KeyOf(leftKey)),
           m_rightKey(Depth::KeyOf(rightKey)) {}
 
-    bool Hit(const uint8_t* l, const uint8_t* r) const {
+    VEXLET_ROW_INLINE bool Hit(const uint8_t* l, const uint8_t* r) const {
         uint32_t x = 0;
         if (m_bulk.Hit(l, r, m_width, x)) return true;
         for (; x < m_width; ++x)
@@ -195,7 +195,7 @@ public:
         Pattern(rightKey, m_rightPattern);
     }
 
-    bool Hit(const uint8_t* l, const uint8_t* r, uint32_t width, uint32_t& x) const {
+    VEXLET_ROW_INLINE bool Hit(const uint8_t* l, const uint8_t* r, uint32_t width, uint32_t& x) const {
         constexpr uint64_t kPixelStarts = 0x249249249249ull;
         for (; x + 16 <= width; x += 16) {
             const uint64_t tl = Transparent(l + 3 * x, m_leftPattern) & m_leftMatches;
@@ -234,7 +234,7 @@ public:
     RowScan24(uint32_t width, uint32_t leftKey, uint32_t rightKey)
         : m_bulk(leftKey, rightKey), m_width(width), m_leftKey(leftKey), m_rightKey(rightKey) {}
 
-    bool Hit(const uint8_t* l, const uint8_t* r) const {
+    VEXLET_ROW_INLINE bool Hit(const uint8_t* l, const uint8_t* r) const {
         uint32_t x = 0;
         if (m_bulk.Hit(l, r, m_width, x)) return true;
         for (; x < m_width; ++x)
@@ -253,11 +253,15 @@ private:
 
 // The row scans of each set.
 template <class L>
+struct Scans;
+#if VEXLET_SIMD
+template <class L>
 struct Scans {
     template <typename Word>
     using Rows = RowScan<Word, VectorBulk<L, Word>>;
     using Rows24 = RowScan24<VectorBulk24<L>>;
 };
+#endif
 template <>
 struct Scans<Words> {
     template <typename Word>
@@ -594,12 +598,16 @@ auto WithLanes(Kernels k, Ask ask) {
     return ask(Words{});
 }
 
+// The widest set of the scans, known when the unit is built: they have no AVX2 kernels.
+#if VEXLET_SIMD
+constexpr Kernels kWidest = Kernels::kVectors;
+#else
+constexpr Kernels kWidest = Kernels::kPortable;
+#endif
+
 }  // namespace
 
-const char* KernelName() {
-    const Kernels k = vexlet_kernels::Widest();
-    return vexlet_kernels::Name(k == Kernels::kWide ? Kernels::kVectors : k);  // no AVX2 scans
-}
+const char* KernelName() { return vexlet_kernels::Name(kWidest); }
 
 uint32_t BytesPerPixel(int bitsPerPixel) {
     switch (bitsPerPixel) {
@@ -661,7 +669,7 @@ bool FirstOpaqueInBoth(Kernels k, const MaskOverlap& o, Offset* where) {
 uint64_t CountOpaqueInBoth(Kernels k, const MaskOverlap& o) {
     if (o.width == 0 || o.height == 0) return 0;
 #if VEXLET_SIMD_POPCNT
-    if (k != Kernels::kPortable && vexlet_kernels::HasPopcount()) return CountPopcnt(o);
+    if (k != Kernels::kPortable && vexlet_kernels::ThisProcessor().popcnt) return CountPopcnt(o);
 #elif VEXLET_SIMD_POPCOUNT_INLINE
     if (k != Kernels::kPortable) return CountPopcnt(o);
 #endif
@@ -671,24 +679,24 @@ uint64_t CountOpaqueInBoth(Kernels k, const MaskOverlap& o) {
 
 // The calls without a set take the widest.
 bool AnyOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o) {
-    return AnyOpaqueInBoth(vexlet_kernels::Widest(), bitsPerPixel, o);
+    return AnyOpaqueInBoth(kWidest, bitsPerPixel, o);
 }
 bool FirstOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o, Offset* where) {
-    return FirstOpaqueInBoth(vexlet_kernels::Widest(), bitsPerPixel, o, where);
+    return FirstOpaqueInBoth(kWidest, bitsPerPixel, o, where);
 }
 uint64_t CountOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o) {
-    return CountOpaqueInBoth(vexlet_kernels::Widest(), bitsPerPixel, o);
+    return CountOpaqueInBoth(kWidest, bitsPerPixel, o);
 }
 bool Mask::Build(int bitsPerPixel, const uint8_t* pixels, long pitch, uint32_t width,
                  uint32_t height, uint32_t key) {
-    return Build(vexlet_kernels::Widest(), bitsPerPixel, pixels, pitch, width, height, key);
+    return Build(kWidest, bitsPerPixel, pixels, pitch, width, height, key);
 }
-bool AnyOpaqueInBoth(const MaskOverlap& o) { return AnyOpaqueInBoth(vexlet_kernels::Widest(), o); }
+bool AnyOpaqueInBoth(const MaskOverlap& o) { return AnyOpaqueInBoth(kWidest, o); }
 bool FirstOpaqueInBoth(const MaskOverlap& o, Offset* where) {
-    return FirstOpaqueInBoth(vexlet_kernels::Widest(), o, where);
+    return FirstOpaqueInBoth(kWidest, o, where);
 }
 uint64_t CountOpaqueInBoth(const MaskOverlap& o) {
-    return CountOpaqueInBoth(vexlet_kernels::Widest(), o);
+    return CountOpaqueInBoth(kWidest, o);
 }
 
 }  // namespace vexlet_overlap

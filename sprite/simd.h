@@ -37,6 +37,14 @@
 #define VEXLET_SIMD_POPCOUNT_INLINE 1
 #endif
 
+// For the per-row kernels the row loops call: with two sets of kernels in one unit the compiler
+// no longer inlines them on its own, and a call per row costs more than a row of vectors.
+#if defined(__GNUC__) || defined(__clang__)
+#define VEXLET_ROW_INLINE __attribute__((always_inline)) inline
+#else
+#define VEXLET_ROW_INLINE inline
+#endif
+
 namespace vexlet_simd {
 namespace {
 
