@@ -99,26 +99,46 @@ bool Paints(const Format& f, const uint32_t masks[3]) {
 }
 
 void KeyedCopy(Kernels k, const Format& f, const Rows& r, uint32_t key) {
-    switch (vexlet_kernels::Runs(k)) {
+    // A set the build or the processor lacks runs as the next narrower one.
+    switch (k) {
+    case Kernels::kWide:
 #if VEXLET_SIMD_AVX2
-    case Kernels::kWide: avx2::KeyedCopy(f, r, key); return;
+        if (Has(k)) {
+            avx2::KeyedCopy(f, r, key);
+            return;
+        }
 #endif
+        [[fallthrough]];
+    case Kernels::kVectors:
 #if VEXLET_SIMD
-    case Kernels::kVectors: vectors::KeyedCopy<V>(f, r, key); return;
+        vectors::KeyedCopy<V>(f, r, key);
+        return;
+#else
+        [[fallthrough]];
 #endif
-    default: CopyPixels(f, r, key); return;
+    case Kernels::kPortable: CopyPixels(f, r, key); return;
     }
 }
 
 void KeyedBlend(Kernels k, const Format& f, const Rows& r, uint32_t key, uint8_t alpha) {
-    switch (vexlet_kernels::Runs(k)) {
+    // A set the build or the processor lacks runs as the next narrower one.
+    switch (k) {
+    case Kernels::kWide:
 #if VEXLET_SIMD_AVX2
-    case Kernels::kWide: avx2::KeyedBlend(f, r, key, alpha); return;
+        if (Has(k)) {
+            avx2::KeyedBlend(f, r, key, alpha);
+            return;
+        }
 #endif
+        [[fallthrough]];
+    case Kernels::kVectors:
 #if VEXLET_SIMD
-    case Kernels::kVectors: vectors::KeyedBlend<V>(f, r, key, alpha); return;
+        vectors::KeyedBlend<V>(f, r, key, alpha);
+        return;
+#else
+        [[fallthrough]];
 #endif
-    default: BlendPixels(f, r, key, alpha); return;
+    case Kernels::kPortable: BlendPixels(f, r, key, alpha); return;
     }
 }
 
