@@ -68,7 +68,8 @@ public:
     WordBulk(Word leftKey, Word rightKey)
         : m_leftWord(W::Repeat(leftKey)), m_rightWord(W::Repeat(rightKey)) {}
 
-    VEXLET_ROW_INLINE bool Hit(const uint8_t* l, const uint8_t* r, uint32_t width, uint32_t& x) const {
+    VEXLET_ROW_INLINE bool Hit(const uint8_t* l, const uint8_t* r, uint32_t width,
+                               uint32_t& x) const {
         constexpr uint32_t kPerWord = 8 / sizeof(Word);
         // Eight words at a time: one test for 64 bytes of each row.
         for (; x + 8 * kPerWord <= width; x += 8 * kPerWord) {
@@ -117,7 +118,8 @@ public:
     VectorBulk(Word leftKey, Word rightKey)
         : m_leftKeys(Splat<V>(leftKey)), m_rightKeys(Splat<V>(rightKey)) {}
 
-    VEXLET_ROW_INLINE bool Hit(const uint8_t* l, const uint8_t* r, uint32_t width, uint32_t& x) const {
+    VEXLET_ROW_INLINE bool Hit(const uint8_t* l, const uint8_t* r, uint32_t width,
+                               uint32_t& x) const {
         constexpr uint32_t kLanes = 16 / sizeof(Word);
         // Four vectors at a time: one test for 64 bytes of each row.
         for (; x + 4 * kLanes <= width; x += 4 * kLanes) {
@@ -195,7 +197,8 @@ public:
         Pattern(rightKey, m_rightPattern);
     }
 
-    VEXLET_ROW_INLINE bool Hit(const uint8_t* l, const uint8_t* r, uint32_t width, uint32_t& x) const {
+    VEXLET_ROW_INLINE bool Hit(const uint8_t* l, const uint8_t* r, uint32_t width,
+                               uint32_t& x) const {
         constexpr uint64_t kPixelStarts = 0x249249249249ull;
         for (; x + 16 <= width; x += 16) {
             const uint64_t tl = Transparent(l + 3 * x, m_leftPattern) & m_leftMatches;
@@ -695,8 +698,6 @@ bool AnyOpaqueInBoth(const MaskOverlap& o) { return AnyOpaqueInBoth(kWidest, o);
 bool FirstOpaqueInBoth(const MaskOverlap& o, Offset* where) {
     return FirstOpaqueInBoth(kWidest, o, where);
 }
-uint64_t CountOpaqueInBoth(const MaskOverlap& o) {
-    return CountOpaqueInBoth(kWidest, o);
-}
+uint64_t CountOpaqueInBoth(const MaskOverlap& o) { return CountOpaqueInBoth(kWidest, o); }
 
 }  // namespace vexlet_overlap
