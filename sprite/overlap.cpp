@@ -363,7 +363,8 @@ uint32_t Equal16(const uint8_t* p, typename V::T keys) {
 }
 #endif
 
-// The opacity bits of a row of n pixels (n at most 64).
+// The opacity bits of a row of n pixels (n at most 64): the equal bits of the vectors inverted,
+// the rest pixel by pixel.
 template <class L, typename Word>
 uint64_t RowBits(const uint8_t* p, uint32_t n, Word key) {
     uint64_t bits = 0;
@@ -513,7 +514,13 @@ bool ForEachStrip(const MaskOverlap& o, Visit visit) {
 constexpr uint32_t kFirstBlock = 4;
 constexpr uint32_t kBlock = 64;
 
-int LowestBit(uint64_t v) { return __builtin_ctzll(v); }
+// In two 32-bit halves on 32-bit processors, which count a word's trailing zeros in an instruction
+// or two but call a library function for 64 bits.
+int LowestBit(uint64_t v) {
+    if constexpr (sizeof(void*) >= 8) return __builtin_ctzll(v);
+    const auto low = static_cast<uint32_t>(v);
+    return low ? __builtin_ctz(low) : 32 + __builtin_ctz(static_cast<uint32_t>(v >> 32));
+}
 
 // The count of set bits in plain arithmetic, for processors without an instruction for it (where
 // the compiler would call a library function).
