@@ -329,16 +329,6 @@ Result WithRowsOf(int bitsPerPixel, const PixelOverlap& o, Ask ask) {
     }
 }
 
-template <typename Result, typename Ask>
-Result WithRows(Kernels k, int bitsPerPixel, const PixelOverlap& o, Ask ask) {
-#if VEXLET_SIMD
-    if (k != Kernels::kPortable)
-        return WithRowsOf<vexlet_simd::Lanes, Result>(bitsPerPixel, o, ask);
-#endif
-    (void)k;
-    return WithRowsOf<Words, Result>(bitsPerPixel, o, ask);
-}
-
 // ---- Building masks ----
 
 // Bits 0 .. n-1 (n at most 64): the opacity of n pixels from p.
@@ -611,9 +601,43 @@ auto WithLanes(Kernels k, Ask ask) {
 // The widest set of the scans, known when the unit is built: they have no AVX2 kernels.
 #if VEXLET_SIMD
 constexpr Kernels kWidest = Kernels::kVectors;
+using WidestLanes = vexlet_simd::Lanes;
 #else
 constexpr Kernels kWidest = Kernels::kPortable;
+using WidestLanes = Words;
 #endif
+
+// The questions, for each set of kernels.
+template <class L>
+bool AnyInPixels(int bitsPerPixel, const PixelOverlap& o) {
+    return WithRowsOf<L, bool>(bitsPerPixel, o, [&](const auto& rows) { return ScanAny(o, rows); });
+}
+
+template <class L>
+bool FirstInPixels(int bitsPerPixel, const PixelOverlap& o, Offset* where) {
+    return WithRowsOf<L, bool>(bitsPerPixel, o,
+                               [&](const auto& rows) { return ScanFirst(o, rows, where); });
+}
+
+template <class L>
+uint64_t CountInPixels(int bitsPerPixel, const PixelOverlap& o) {
+    return WithRowsOf<L, uint64_t>(bitsPerPixel, o,
+                                   [&](const auto& rows) { return ScanCount(o, rows); });
+}
+
+template <class L>
+uint64_t CountInMasks(const MaskOverlap& o) {
+#if VEXLET_SIMD_POPCNT || VEXLET_SIMD_POPCOUNT_INLINE
+    if constexpr (!std::is_same_v<L, Words>) {
+#if VEXLET_SIMD_POPCNT
+        if (vexlet_kernels::ThisProcessor().popcnt) return CountPopcnt(o);
+#else
+        return CountPopcnt(o);
+#endif
+    }
+#endif
+    return CountPlain(o);
+}
 
 }  // namespace
 
@@ -631,17 +655,15 @@ uint32_t BytesPerPixel(int bitsPerPixel) {
 }
 
 bool AnyOpaqueInBoth(Kernels k, int bitsPerPixel, const PixelOverlap& o) {
-    return WithRows<bool>(k, bitsPerPixel, o, [&](const auto& rows) { return ScanAny(o, rows); });
+    return WithLanes(k, [&](auto l) { return AnyInPixels<decltype(l)>(bitsPerPixel, o); });
 }
 
 bool FirstOpaqueInBoth(Kernels k, int bitsPerPixel, const PixelOverlap& o, Offset* where) {
-    return WithRows<bool>(k, bitsPerPixel, o,
-                          [&](const auto& rows) { return ScanFirst(o, rows, where); });
+    return WithLanes(k, [&](auto l) { return FirstInPixels<decltype(l)>(bitsPerPixel, o, where); });
 }
 
 uint64_t CountOpaqueInBoth(Kernels k, int bitsPerPixel, const PixelOverlap& o) {
-    return WithRows<uint64_t>(k, bitsPerPixel, o,
-                              [&](const auto& rows) { return ScanCount(o, rows); });
+    return WithLanes(k, [&](auto l) { return CountInPixels<decltype(l)>(bitsPerPixel, o); });
 }
 
 bool Mask::Build(Kernels k, int bitsPerPixel, const uint8_t* pixels, long pitch, uint32_t width,
@@ -678,33 +700,31 @@ bool FirstOpaqueInBoth(Kernels k, const MaskOverlap& o, Offset* where) {
 
 uint64_t CountOpaqueInBoth(Kernels k, const MaskOverlap& o) {
     if (o.width == 0 || o.height == 0) return 0;
-#if VEXLET_SIMD_POPCNT
-    if (k != Kernels::kPortable && vexlet_kernels::ThisProcessor().popcnt) return CountPopcnt(o);
-#elif VEXLET_SIMD_POPCOUNT_INLINE
-    if (k != Kernels::kPortable) return CountPopcnt(o);
-#endif
-    (void)k;
-    return CountPlain(o);
+    return WithLanes(k, [&](auto l) { return CountInMasks<decltype(l)>(o); });
 }
 
-// The calls without a set take the widest.
+// The calls without a set take the widest, known here.
 bool AnyOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o) {
-    return AnyOpaqueInBoth(kWidest, bitsPerPixel, o);
+    return AnyInPixels<WidestLanes>(bitsPerPixel, o);
 }
 bool FirstOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o, Offset* where) {
-    return FirstOpaqueInBoth(kWidest, bitsPerPixel, o, where);
+    return FirstInPixels<WidestLanes>(bitsPerPixel, o, where);
 }
 uint64_t CountOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o) {
-    return CountOpaqueInBoth(kWidest, bitsPerPixel, o);
+    return CountInPixels<WidestLanes>(bitsPerPixel, o);
 }
 bool Mask::Build(int bitsPerPixel, const uint8_t* pixels, long pitch, uint32_t width,
                  uint32_t height, uint32_t key) {
     return Build(kWidest, bitsPerPixel, pixels, pitch, width, height, key);
 }
-bool AnyOpaqueInBoth(const MaskOverlap& o) { return AnyOpaqueInBoth(kWidest, o); }
-bool FirstOpaqueInBoth(const MaskOverlap& o, Offset* where) {
-    return FirstOpaqueInBoth(kWidest, o, where);
+bool AnyOpaqueInBoth(const MaskOverlap& o) {
+    return o.width && o.height && AnyInMasks<WidestLanes>(o);
 }
-uint64_t CountOpaqueInBoth(const MaskOverlap& o) { return CountOpaqueInBoth(kWidest, o); }
+bool FirstOpaqueInBoth(const MaskOverlap& o, Offset* where) {
+    return o.width && o.height && FirstInMasks<WidestLanes>(o, where);
+}
+uint64_t CountOpaqueInBoth(const MaskOverlap& o) {
+    return o.width && o.height ? CountInMasks<WidestLanes>(o) : 0;
+}
 
 }  // namespace vexlet_overlap

@@ -142,14 +142,25 @@ void KeyedBlend(Kernels k, const Format& f, const Rows& r, uint32_t key, uint8_t
     }
 }
 
-void KeyedCopy(const Format& f, const Rows& r, uint32_t key) {
-    KeyedCopy(vexlet_kernels::Widest(), f, r, key);
+namespace {
+// The widest set: known when the unit is built, but for AVX2, which the processor is asked for.
+Kernels Widest() {
+#if VEXLET_SIMD_AVX2
+    return vexlet_kernels::Widest();
+#elif VEXLET_SIMD
+    return Kernels::kVectors;
+#else
+    return Kernels::kPortable;
+#endif
 }
+}  // namespace
+
+void KeyedCopy(const Format& f, const Rows& r, uint32_t key) { KeyedCopy(Widest(), f, r, key); }
 
 void KeyedBlend(const Format& f, const Rows& r, uint32_t key, uint8_t alpha) {
-    KeyedBlend(vexlet_kernels::Widest(), f, r, key, alpha);
+    KeyedBlend(Widest(), f, r, key, alpha);
 }
 
-const char* KernelName() { return vexlet_kernels::Name(vexlet_kernels::Widest()); }
+const char* KernelName() { return vexlet_kernels::Name(Widest()); }
 
 }  // namespace vexlet_paint
