@@ -142,25 +142,27 @@ void KeyedBlend(Kernels k, const Format& f, const Rows& r, uint32_t key, uint8_t
     }
 }
 
-namespace {
 // The widest set: known when the unit is built, but for AVX2, which the processor is asked for.
-Kernels Widest() {
+void KeyedCopy(const Format& f, const Rows& r, uint32_t key) {
 #if VEXLET_SIMD_AVX2
-    return vexlet_kernels::Widest();
+    KeyedCopy(vexlet_kernels::Widest(), f, r, key);
 #elif VEXLET_SIMD
-    return Kernels::kVectors;
+    vectors::KeyedCopy<V>(f, r, key);
 #else
-    return Kernels::kPortable;
+    CopyPixels(f, r, key);
 #endif
 }
-}  // namespace
-
-void KeyedCopy(const Format& f, const Rows& r, uint32_t key) { KeyedCopy(Widest(), f, r, key); }
 
 void KeyedBlend(const Format& f, const Rows& r, uint32_t key, uint8_t alpha) {
-    KeyedBlend(Widest(), f, r, key, alpha);
+#if VEXLET_SIMD_AVX2
+    KeyedBlend(vexlet_kernels::Widest(), f, r, key, alpha);
+#elif VEXLET_SIMD
+    vectors::KeyedBlend<V>(f, r, key, alpha);
+#else
+    BlendPixels(f, r, key, alpha);
+#endif
 }
 
-const char* KernelName() { return vexlet_kernels::Name(Widest()); }
+const char* KernelName() { return vexlet_kernels::Name(vexlet_kernels::Widest()); }
 
 }  // namespace vexlet_paint
