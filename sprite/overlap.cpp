@@ -79,11 +79,10 @@ public:
                                Both(lp + 24, rp + 24);
             const uint64_t b = Both(lp + 32, rp + 32) | Both(lp + 40, rp + 40) |
                                Both(lp + 48, rp + 48) | Both(lp + 56, rp + 56);
-            if (VEXLET_UNLIKELY((a | b) & W::kTop)) return true;
+            if ((a | b) & W::kTop) return true;
         }
         for (; x + kPerWord <= width; x += kPerWord)
-            if (VEXLET_UNLIKELY(Both(l + x * sizeof(Word), r + x * sizeof(Word)) & W::kTop))
-                return true;
+            if (Both(l + x * sizeof(Word), r + x * sizeof(Word)) & W::kTop) return true;
         return false;
     }
 
@@ -128,11 +127,10 @@ public:
             const uint8_t* rp = r + x * sizeof(Word);
             const T a = V::And(EitherKeyed(lp, rp), EitherKeyed(lp + 16, rp + 16));
             const T b = V::And(EitherKeyed(lp + 32, rp + 32), EitherKeyed(lp + 48, rp + 48));
-            if (VEXLET_UNLIKELY(!V::All(V::And(a, b)))) return true;
+            if (!V::All(V::And(a, b))) return true;
         }
         for (; x + kLanes <= width; x += kLanes)
-            if (VEXLET_UNLIKELY(!V::All(EitherKeyed(l + x * sizeof(Word), r + x * sizeof(Word)))))
-                return true;
+            if (!V::All(EitherKeyed(l + x * sizeof(Word), r + x * sizeof(Word)))) return true;
         return false;
     }
 
@@ -205,7 +203,7 @@ public:
         for (; x + 16 <= width; x += 16) {
             const uint64_t tl = Transparent(l + 3 * x, m_leftPattern) & m_leftMatches;
             const uint64_t tr = Transparent(r + 3 * x, m_rightPattern) & m_rightMatches;
-            if (VEXLET_UNLIKELY(~(tl | tr) & kPixelStarts)) return true;
+            if (~(tl | tr) & kPixelStarts) return true;
         }
         return false;
     }
@@ -433,7 +431,7 @@ bool AnyInRowsOf(const StripPair& p, uint32_t y, uint32_t n) {
             v0 = L::Or(v0, L::And(L::Load(l + i), rightBits(i)));
             i += 2;
         }
-        if (VEXLET_UNLIKELY(!L::None(L::And(L::Or(v0, v1), L::Splat64(p.columns))))) return true;
+        if (!L::None(L::And(L::Or(v0, v1), L::Splat64(p.columns)))) return true;
     }
 #endif
     uint64_t acc0 = 0, acc1 = 0;
@@ -545,9 +543,9 @@ template <class L>
 bool AnyInMasks(const MaskOverlap& o) {
     return ForEachStrip(o, [&](const StripPair& p) {
         // The first row alone, then blocks: a hit at the top costs one word.
-        if (VEXLET_UNLIKELY(Both(p, 0))) return true;
+        if (Both(p, 0)) return true;
         for (uint32_t y = 1; y < o.height; y += kBlock)
-            if (VEXLET_UNLIKELY(AnyInRows<L>(p, y, std::min(kBlock, o.height - y)))) return true;
+            if (AnyInRows<L>(p, y, std::min(kBlock, o.height - y))) return true;
         return false;
     });
 }
