@@ -79,10 +79,11 @@ public:
                                Both(lp + 24, rp + 24);
             const uint64_t b = Both(lp + 32, rp + 32) | Both(lp + 40, rp + 40) |
                                Both(lp + 48, rp + 48) | Both(lp + 56, rp + 56);
-            if ((a | b) & W::kTop) return true;
+            if (VEXLET_UNLIKELY((a | b) & W::kTop)) return true;
         }
         for (; x + kPerWord <= width; x += kPerWord)
-            if (Both(l + x * sizeof(Word), r + x * sizeof(Word)) & W::kTop) return true;
+            if (VEXLET_UNLIKELY(Both(l + x * sizeof(Word), r + x * sizeof(Word)) & W::kTop))
+                return true;
         return false;
     }
 

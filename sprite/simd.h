@@ -39,10 +39,14 @@
 
 // For the per-row kernels the row loops call: with two sets of kernels in one unit the compiler
 // no longer inlines them on its own, and a call per row costs more than a row of vectors.
+// The word scans' loops laid out for going on, a hit being once a scan: fewer instructions on
+// MIPS and ARM. (Not the vectors': on x86-64 that layout cost a quarter of the scan's time.)
 #if defined(__GNUC__) || defined(__clang__)
 #define VEXLET_ROW_INLINE __attribute__((always_inline)) inline
+#define VEXLET_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #else
 #define VEXLET_ROW_INLINE inline
+#define VEXLET_UNLIKELY(x) (x)
 #endif
 
 namespace vexlet_simd {
