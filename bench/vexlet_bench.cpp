@@ -23,12 +23,6 @@
 #include "overlap.h"
 #include "surfaces.h"
 
-// The same engine built with its portable word scans, under another name (see CMakeLists.txt).
-#undef VEXLET_OVERLAP_H
-#define vexlet_overlap vexlet_overlap_portable
-#include "overlap.h"
-#undef vexlet_overlap
-
 namespace {
 
 using testing_sdl::MakeSurface;
@@ -169,27 +163,25 @@ BENCHMARK(BM_HitPixelNoHit)->Apply(ScanArgs);
 BENCHMARK(BM_Floor)->Apply(ScanArgs);
 BENCHMARK(BM_PerPixel)->Apply(ScanArgs);
 
-// The engine's scan alone, on the no-hit pair's raw pixels: the SSE2 path and the portable one.
+// The engine's scan alone, on the no-hit pair's raw pixels: the widest kernels and the portable
+// ones.
 template <bool Portable>
 void EngineScan(benchmark::State& state) {
     const int bpp = static_cast<int>(state.range(0));
     Pair p(bpp, static_cast<int>(state.range(1)), Fixture::kNoHit);
     SDL_Surface* l = p.a->m_Surface;
     SDL_Surface* r = p.b->m_Surface;
-    const vexlet_overlap::Pixels o{static_cast<const Uint8*>(l->pixels),
-                                   static_cast<const Uint8*>(r->pixels),
-                                   l->pitch,
-                                   r->pitch,
-                                   static_cast<uint32_t>(l->w),
-                                   static_cast<uint32_t>(l->h),
-                                   l->format->colorkey,
-                                   r->format->colorkey};
-    const vexlet_overlap_portable::Pixels portable{o.left,  o.right,  o.leftPitch, o.rightPitch,
-                                                   o.width, o.height, o.leftKey,   o.rightKey};
-    auto scan = [&] {
-        return Portable ? vexlet_overlap_portable::AnyOpaqueInBoth(bpp, portable)
-                        : vexlet_overlap::AnyOpaqueInBoth(bpp, o);
-    };
+    const vexlet_overlap::PixelOverlap o{static_cast<const Uint8*>(l->pixels),
+                                         static_cast<const Uint8*>(r->pixels),
+                                         l->pitch,
+                                         r->pitch,
+                                         static_cast<uint32_t>(l->w),
+                                         static_cast<uint32_t>(l->h),
+                                         l->format->colorkey,
+                                         r->format->colorkey};
+    const vexlet_overlap::Kernels k =
+        Portable ? vexlet_overlap::Kernels::kPortable : vexlet_kernels::Widest();
+    auto scan = [&] { return vexlet_overlap::AnyOpaqueInBoth(k, bpp, o); };
     if (scan()) state.SkipWithError("wrong answer");
     for (auto _ : state) benchmark::DoNotOptimize(scan());
 }

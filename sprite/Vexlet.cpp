@@ -288,8 +288,8 @@ SDL_bool Vexlet::SpriteHitPixel(Vexlet* pSprite) {
     if (!FindContact(this, pSprite, &c)) return SDL_FALSE;
     const bool hit = Ask<bool>(
         c, MaskIn(c.a->CurrentMasks()), MaskIn(c.b->CurrentMasks()),
-        [](const vexlet_overlap::Masks& m) { return vexlet_overlap::AnyOpaqueInBoth(m); },
-        [&](const vexlet_overlap::Pixels& o) {
+        [](const vexlet_overlap::MaskOverlap& m) { return vexlet_overlap::AnyOpaqueInBoth(m); },
+        [&](const vexlet_overlap::PixelOverlap& o) {
             return vexlet_overlap::AnyOpaqueInBoth(c.depth, o);
         });
     return hit ? SDL_TRUE : SDL_FALSE;
@@ -298,11 +298,13 @@ SDL_bool Vexlet::SpriteHitPixel(Vexlet* pSprite) {
 SDL_bool Vexlet::SpriteHitPoint(Vexlet* pSprite, POINT* where) {
     Contact c;
     if (!FindContact(this, pSprite, &c)) return SDL_FALSE;
-    vexlet_overlap::Spot spot;
+    vexlet_overlap::Offset spot;
     const bool hit = Ask<bool>(
         c, MaskIn(c.a->CurrentMasks()), MaskIn(c.b->CurrentMasks()),
-        [&](const vexlet_overlap::Masks& m) { return vexlet_overlap::FirstOpaqueInBoth(m, &spot); },
-        [&](const vexlet_overlap::Pixels& o) {
+        [&](const vexlet_overlap::MaskOverlap& m) {
+            return vexlet_overlap::FirstOpaqueInBoth(m, &spot);
+        },
+        [&](const vexlet_overlap::PixelOverlap& o) {
             return vexlet_overlap::FirstOpaqueInBoth(c.depth, o, &spot);
         });
     if (!hit) return SDL_FALSE;
@@ -318,8 +320,8 @@ long Vexlet::SpriteHitArea(Vexlet* pSprite) {
     if (!FindContact(this, pSprite, &c)) return 0;
     const uint64_t n = Ask<uint64_t>(
         c, MaskIn(c.a->CurrentMasks()), MaskIn(c.b->CurrentMasks()),
-        [](const vexlet_overlap::Masks& m) { return vexlet_overlap::CountOpaqueInBoth(m); },
-        [&](const vexlet_overlap::Pixels& o) {
+        [](const vexlet_overlap::MaskOverlap& m) { return vexlet_overlap::CountOpaqueInBoth(m); },
+        [&](const vexlet_overlap::PixelOverlap& o) {
             return vexlet_overlap::CountOpaqueInBoth(c.depth, o);
         });
     return n > static_cast<uint64_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(n);

@@ -101,13 +101,13 @@ Result Ask(const Contact& c, const vexlet_overlap::Mask* aMask, const vexlet_ove
            OnMasks onMasks, OnPixels onPixels) {
     if (aMask && bMask)
         return onMasks(
-            vexlet_overlap::Masks{aMask, bMask, c.aX, c.aY, c.bX, c.bY, c.width, c.height});
+            vexlet_overlap::MaskOverlap{aMask, bMask, c.aX, c.aY, c.bX, c.bY, c.width, c.height});
     SDL_Surface* aSheet = c.a->m_Surface;
     SDL_Surface* bSheet = c.b->m_Surface;
     const SheetLocks locks(aSheet, bSheet);
     if (!locks.ok()) return Result();
     const int B = static_cast<int>(vexlet_overlap::BytesPerPixel(c.depth));
-    vexlet_overlap::Pixels o;
+    vexlet_overlap::PixelOverlap o;
     o.left = static_cast<const Uint8*>(aSheet->pixels) + c.aY * static_cast<long>(aSheet->pitch) +
              B * c.aX;
     o.right = static_cast<const Uint8*>(bSheet->pixels) + c.bY * static_cast<long>(bSheet->pitch) +

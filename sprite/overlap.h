@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "kernels.h"
+
 namespace vexlet_overlap {
 
 // A pixel is opaque where it differs from its sheet's key, compared at the pixel's own width: the
@@ -14,31 +16,20 @@ namespace vexlet_overlap {
 // beyond 24 bits equals no 24-bit pixel). 24-bit pixels are three bytes in the host's byte order,
 // most significant first on a big-endian host.
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-constexpr bool kBigEndian = true;
-#else
-constexpr bool kBigEndian = false;
-#endif
+// The scans and mask kernels take a set of kernels (kernels.h): the portable 64-bit words, or
+// 16-byte vectors where the build has them (there are no AVX2 scans: that set runs as 16 bytes).
+// The calls without one take the widest.
+using vexlet_kernels::Kernels;
 
-// A 24-bit pixel's three bytes as one value, and back.
-inline uint32_t Read24(const uint8_t* p) {
-    if (kBigEndian) return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-}
-
-inline void Write24(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 3; ++i) p[i] = uint8_t(v >> (kBigEndian ? 16 - 8 * i : 8 * i));
-}
-
-// Which row scans and mask kernels this build uses: "sse2", "neon" or "portable".
-const char* Path();
+// The kernels the calls without a set take: "sse2", "neon" or "portable".
+const char* KernelName();
 
 // The bytes of a pixel at the depths the engine knows (15 bits in 16-bit words); 0 for others.
 uint32_t BytesPerPixel(int bitsPerPixel);
 
 // The overlap of two frames in their sheets' pixels: the first pixel of its first row in each
 // sheet, each sheet's pitch and key, and its size.
-struct Pixels {
+struct PixelOverlap {
     const uint8_t* left;
     const uint8_t* right;
     long leftPitch, rightPitch;
@@ -47,15 +38,18 @@ struct Pixels {
 };
 
 // A place in the overlap, from its top-left corner.
-struct Spot {
+struct Offset {
     uint32_t x, y;
 };
 
 // At 8, 15, 16, 24 and 32 bits per pixel; false and 0 at any other depth. The first pixel is the
 // topmost one of the overlap, then the leftmost of its row; *where is left alone without one.
-bool AnyOpaqueInBoth(int bitsPerPixel, const Pixels& o);
-bool FirstOpaqueInBoth(int bitsPerPixel, const Pixels& o, Spot* where);
-uint64_t CountOpaqueInBoth(int bitsPerPixel, const Pixels& o);
+bool AnyOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o);
+bool FirstOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o, Offset* where);
+uint64_t CountOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o);
+bool AnyOpaqueInBoth(Kernels k, int bitsPerPixel, const PixelOverlap& o);
+bool FirstOpaqueInBoth(Kernels k, int bitsPerPixel, const PixelOverlap& o, Offset* where);
+uint64_t CountOpaqueInBoth(Kernels k, int bitsPerPixel, const PixelOverlap& o);
 
 // One bit per pixel of a whole sheet, set where the pixel is opaque. Stored in strips of 64
 // columns, each strip one 64-bit word per row (bit i is column 64 * strip + i), so that a frame's
@@ -66,6 +60,8 @@ public:
     // does not know, for no pixels, or when memory runs out.
     bool Build(int bitsPerPixel, const uint8_t* pixels, long pitch, uint32_t width, uint32_t height,
                uint32_t key);
+    bool Build(Kernels k, int bitsPerPixel, const uint8_t* pixels, long pitch, uint32_t width,
+               uint32_t height, uint32_t key);
     void Clear();
     bool Empty() const { return !m_bits; }
     uint32_t Width() const { return m_width; }
@@ -80,7 +76,7 @@ private:
 };
 
 // The overlap of two frames in two masks: where it starts in each, and its size.
-struct Masks {
+struct MaskOverlap {
     const Mask* left;
     const Mask* right;
     uint32_t leftX, leftY, rightX, rightY;
@@ -88,9 +84,12 @@ struct Masks {
 };
 
 // The same answers as for the pixels the masks were built from.
-bool AnyOpaqueInBoth(const Masks& o);
-bool FirstOpaqueInBoth(const Masks& o, Spot* where);
-uint64_t CountOpaqueInBoth(const Masks& o);
+bool AnyOpaqueInBoth(const MaskOverlap& o);
+bool FirstOpaqueInBoth(const MaskOverlap& o, Offset* where);
+uint64_t CountOpaqueInBoth(const MaskOverlap& o);
+bool AnyOpaqueInBoth(Kernels k, const MaskOverlap& o);
+bool FirstOpaqueInBoth(Kernels k, const MaskOverlap& o, Offset* where);
+uint64_t CountOpaqueInBoth(Kernels k, const MaskOverlap& o);
 
 }  // namespace vexlet_overlap
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "kernels.h"
+
 namespace vexlet_paint {
 
 // A pixel format of 2 or 4 bytes a pixel, read as one value in the host's byte order, with three
@@ -42,16 +44,16 @@ void KeyedCopy(const Format& f, const Rows& r, uint32_t key);
 // arithmetic does. SDL's blit of a keyed surface with a per-surface alpha of 1 to 254.
 void KeyedBlend(const Format& f, const Rows& r, uint32_t key, uint8_t alpha);
 
-// The kernels a build can run: one pixel at a time everywhere; 16-byte vectors (SSE2 on x86, NEON
-// on ARM) where the compiler targets them; 32-byte AVX2 vectors on x86 processors that have them,
-// chosen at run time. KeyedCopy and KeyedBlend take the widest; tests and benchmarks name one.
-enum class Kernels { kPortable, kVectors, kWide };
-bool Has(Kernels k);
+// The kernels a build can run (kernels.h): one pixel at a time everywhere, 16-byte vectors where
+// the compiler targets them, 32-byte AVX2 vectors on x86-64 processors that have them. KeyedCopy
+// and KeyedBlend take the widest; tests and benchmarks name one.
+using vexlet_kernels::Has;
+using vexlet_kernels::Kernels;
 void KeyedCopy(Kernels k, const Format& f, const Rows& r, uint32_t key);
 void KeyedBlend(Kernels k, const Format& f, const Rows& r, uint32_t key, uint8_t alpha);
 
 // The kernels KeyedCopy and KeyedBlend take: "avx2", "sse2", "neon" or "portable".
-const char* Path();
+const char* KernelName();
 
 }  // namespace vexlet_paint
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "overlap.h"
+#include "byte_order.h"
 
 namespace vexlet_pixels {
 
@@ -70,7 +70,7 @@ inline bool ReadTopLeft(const SDL_Surface* s, Uint32* value) {
         *value = v;
         return true;
     }
-    case 24: *value = vexlet_overlap::Read24(p); return true;
+    case 24: *value = vexlet_bytes::Read24(p); return true;
     case 32: std::memcpy(value, p, sizeof *value); return true;
     default: return false;
     }

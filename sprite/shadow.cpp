@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "overlap.h"
+#include "byte_order.h"
 #include "pixel_access.h"
 #include "platform.h"
 
@@ -31,7 +31,7 @@ void FillSilhouette24(const SDL_Surface* sheet, SDL_Surface* shadow, Uint32 key,
         const Uint8* src = static_cast<const Uint8*>(sheet->pixels) + y * sheet->pitch;
         Uint8* dst = static_cast<Uint8*>(shadow->pixels) + y * shadow->pitch;
         for (int x = 0; x < sheet->w; ++x, src += 3, dst += 3)
-            vexlet_overlap::Write24(dst, vexlet_overlap::Read24(src) == key ? key : shade);
+            vexlet_bytes::Write24(dst, vexlet_bytes::Read24(src) == key ? key : shade);
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include "Vexlet.h"
 #include "brute_force.h"
+#include "fewer_cases.h"
+#include "kernels.h"
 #include "overlap.h"
 #include "random_sprites.h"
 #include "sdl_spy.h"
@@ -68,6 +70,94 @@ TEST(MaskBuild, RefusesWhatItCannotHold) {
     ASSERT_TRUE(m.Build(8, pixels, 4, 4, 4, 1));
     EXPECT_FALSE(m.Build(8, pixels, 4, 0x80000000u, 0x80000000u, 1));  // more than memory
     EXPECT_TRUE(m.Opaque(3, 3)) << "the mask built before is kept";
+}
+
+// Every set of kernels this build and processor run, against answers worked out pixel by pixel:
+// the scans of raw pixels at every depth, the masks they build (bit for bit), and the three
+// questions asked of two masks at any offset. Sparse pixels leave whole rows and vectors with no
+// hit, so that hits fall in the bulk of a row, in its tail or nowhere; widths cross the vectors,
+// the words and the 64-column strips.
+TEST(EngineKernels, EverySetAnswersAsThePixelsDo) {
+    using vexlet_overlap::Kernels;
+    std::mt19937 rng(31);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int depths[] = {8, 15, 16, 24, 32};
+    const int rounds = testing_scale::FewerCases() ? 250 : 1500;
+    int hits = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        const int bpp = depths[uniform(0, 4)];
+        const int w = uniform(1, 150), h = uniform(1, 9);
+        // A key at the pixel's width, now and then a wider one that equals no pixel.
+        auto key = [&] {
+            const Uint32 k = static_cast<Uint32>(rng());
+            return uniform(0, 5) ? k & ValueMask(bpp == 24 ? 32 : bpp) & 0xffffffu : k | 0x1000000u;
+        };
+        const int density = uniform(0, 3) == 0 ? 50 : uniform(0, 2);  // per cent opaque
+        auto sheet = [&](Uint32 k) {
+            SDL_Surface* s = KeyedSheet(w, h, bpp, k);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (uniform(0, 99) < density) PutPixel(s, x, y, k ^ (1u << uniform(0, 7)));
+            return s;
+        };
+        const Uint32 lk = key(), rk = key();
+        SDL_Surface* l = sheet(lk);
+        SDL_Surface* r = sheet(rk);
+        auto opaque = [&](SDL_Surface* s, Uint32 k, int x, int y) {
+            const Uint32 v = GetPixel(s, x, y);
+            return bpp == 24 || bpp == 32 ? v != k : v != (k & ValueMask(bpp));
+        };
+        // The right frame at an offset into the left one; the overlap from there.
+        const int dx = uniform(0, w - 1), dy = uniform(0, h - 1);
+        const int ow = w - dx, oh = h - dy;
+        Meeting expected;
+        for (int y = 0; y < oh; ++y)
+            for (int x = 0; x < ow; ++x)
+                if (opaque(l, lk, dx + x, dy + y) && opaque(r, rk, x, y) && expected.count++ == 0)
+                    expected.first = {x, y};
+        hits += expected.count > 0;
+        const int bytes = l->format->BytesPerPixel;
+        const vexlet_overlap::PixelOverlap o{
+            PixelAddress(l, dx, dy), PixelAddress(r, 0, 0),   l->pitch, r->pitch,
+            static_cast<Uint32>(ow), static_cast<Uint32>(oh), lk,       rk};
+        ASSERT_EQ(bytes, static_cast<int>(vexlet_overlap::BytesPerPixel(bpp)));
+        for (Kernels k : {Kernels::kPortable, Kernels::kVectors, Kernels::kWide}) {
+            if (!vexlet_kernels::Has(k)) continue;
+            SCOPED_TRACE(vexlet_kernels::Name(k));
+            ASSERT_EQ(vexlet_overlap::AnyOpaqueInBoth(k, bpp, o), expected.count > 0);
+            ASSERT_EQ(vexlet_overlap::CountOpaqueInBoth(k, bpp, o), Uint64(expected.count));
+            vexlet_overlap::Offset at{999, 999};
+            ASSERT_EQ(vexlet_overlap::FirstOpaqueInBoth(k, bpp, o, &at), expected.count > 0);
+            if (expected.count) {
+                ASSERT_EQ(at.x, Uint32(expected.first.x));
+                ASSERT_EQ(at.y, Uint32(expected.first.y));
+            }
+
+            vexlet_overlap::Mask lm, rm;
+            ASSERT_TRUE(lm.Build(k, bpp, PixelAddress(l, 0, 0), l->pitch, w, h, lk));
+            ASSERT_TRUE(rm.Build(k, bpp, PixelAddress(r, 0, 0), r->pitch, w, h, rk));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    ASSERT_EQ(lm.Opaque(x, y), opaque(l, lk, x, y)) << x << "," << y;
+                    ASSERT_EQ(rm.Opaque(x, y), opaque(r, rk, x, y)) << x << "," << y;
+                }
+            const vexlet_overlap::MaskOverlap m{&lm, &rm, Uint32(dx), Uint32(dy),
+                                                0,   0,   Uint32(ow), Uint32(oh)};
+            ASSERT_EQ(vexlet_overlap::AnyOpaqueInBoth(k, m), expected.count > 0);
+            ASSERT_EQ(vexlet_overlap::CountOpaqueInBoth(k, m), Uint64(expected.count));
+            at = {999, 999};
+            ASSERT_EQ(vexlet_overlap::FirstOpaqueInBoth(k, m, &at), expected.count > 0);
+            if (expected.count) {
+                ASSERT_EQ(at.x, Uint32(expected.first.x));
+                ASSERT_EQ(at.y, Uint32(expected.first.y));
+            }
+        }
+        SDL_FreeSurface(l);
+        SDL_FreeSurface(r);
+    }
+    EXPECT_GT(hits, rounds / 10);
+    EXPECT_LT(hits, rounds * 9 / 10);
 }
 
 // ---- Through the class, against brute force ----

@@ -383,8 +383,8 @@ TEST(Kernels, EachBuildRunsTheKernelsItIsMeantTo) {
         paint = scan.substr(space + 1);
         scan.resize(space);
     }
-    EXPECT_EQ(vexlet_overlap::Path(), scan);
-    EXPECT_EQ(vexlet_paint::Path(), paint);
+    EXPECT_EQ(vexlet_overlap::KernelName(), scan);
+    EXPECT_EQ(vexlet_paint::KernelName(), paint);
 }
 
 // Where the class cannot paint a blit exactly, SDL blits it, and the picture is SDL's.
