@@ -1,3 +1,4 @@
+// Which of the kernel sets this processor runs, asked of the processor once (kernels.h).
 #include "kernels.h"
 
 #include "simd.h"

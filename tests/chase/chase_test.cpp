@@ -14,11 +14,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bmp_files.h"
 #include "fake_clock.h"
 #include "fewer_cases.h"
+#include "run_program.h"
 #include "scratch.h"
 #include "sector.h"
 #include "surfaces.h"
@@ -612,23 +614,10 @@ TEST_F(ChaseGame, APictureThatCannotBeSavedIsSaidSo) {
     rmdir("Chase.bmp");
 }
 
-// A regular expression that matches text as it is.
-std::string Literally(const std::string& text) {
-    std::string re;
-    for (char c : text) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ') re += '\\';
-        re += c;
-    }
-    return re;
-}
+using testing_program::Literally;
 
-// Runs the program with these arguments after the program's name; exits with its status.
 void RunProgram(std::vector<std::string> args) {
-    args.insert(args.begin(), "vexlet_chase");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    std::exit(ChaseMain(static_cast<int>(args.size()), argv.data()));
+    testing_program::RunProgram("vexlet_chase", ChaseMain, std::move(args));
 }
 
 TEST_F(ChaseGame, TheProgramReportsProblemsAndBadArguments) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fake_clock.h"
+#include "run_program.h"
 #include "scratch.h"
 #include "surfaces.h"
 
@@ -269,22 +270,10 @@ TEST_F(SwarmGame, KeysSaveThePictureAndQuit) {
     EXPECT_TRUE(g.Done());
 }
 
-// A regular expression that matches text as it is.
-std::string Literally(const std::string& text) {
-    std::string re;
-    for (char c : text) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ') re += '\\';
-        re += c;
-    }
-    return re;
-}
+using testing_program::Literally;
 
 void RunProgram(std::vector<std::string> args) {
-    args.insert(args.begin(), "vexlet_swarm");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    std::exit(SwarmMain(static_cast<int>(args.size()), argv.data()));
+    testing_program::RunProgram("vexlet_swarm", SwarmMain, std::move(args));
 }
 
 TEST_F(SwarmGame, TheProgramReportsProblemsAndBadArguments) {
