@@ -16,6 +16,7 @@
 
 namespace {
 
+using testing_sdl::MakeEllipseSheet;
 using testing_sdl::MakeSurface;
 using testing_sdl::PutPixel;
 using testing_sdl::SheetSprite;
@@ -33,18 +34,8 @@ struct Sprites {
     Sprites(int bpp, int size, bool masked) : n(size) {
         screen = MakeSurface(640, 480, bpp);
         SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 40, 120, 40));
-        SDL_Surface* sheet = MakeSurface(8 * n, 3 * n, bpp);
-        const Uint32 key = SDL_MapRGB(sheet->format, 255, 0, 255);
-        const Uint32 body = SDL_MapRGB(sheet->format, 200, 30, 30);
-        const Uint32 glass = SDL_MapRGB(sheet->format, 120, 160, 230);
-        for (int y = 0; y < sheet->h; ++y)
-            for (int x = 0; x < sheet->w; ++x) {
-                // An ellipse of half-axes 0.42 n and 0.3 n: about 40 % of the cell.
-                const double dx = (x % n - n / 2 + 0.5) / (0.42 * n);
-                const double dy = (y % n - n / 2 + 0.5) / (0.30 * n);
-                const double r = dx * dx + dy * dy;
-                PutPixel(sheet, x, y, r < 0.25 ? glass : r < 1.0 ? body : key);
-            }
+        // About 40 % of each cell opaque.
+        SDL_Surface* sheet = MakeEllipseSheet(n, bpp, 0.42, 0.30);
         sprite = std::make_unique<SheetSprite>(sheet, n, n);
         sprite->SetColorKey(255, 0, 255);
         sprite->InitShadow(4, 4, 96, 125);

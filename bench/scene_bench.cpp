@@ -30,17 +30,7 @@ struct Scene {
     Scene(int bpp, bool masked) {
         screen = testing_sdl::MakeSurface(kW, kH, bpp);
         SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 40, 120, 40));
-        SDL_Surface* sheet = testing_sdl::MakeSurface(8 * kSize, 3 * kSize, bpp);
-        const Uint32 key = SDL_MapRGB(sheet->format, 255, 0, 255);
-        const Uint32 body = SDL_MapRGB(sheet->format, 200, 30, 30);
-        const Uint32 glass = SDL_MapRGB(sheet->format, 120, 160, 230);
-        for (int y = 0; y < sheet->h; ++y)
-            for (int x = 0; x < sheet->w; ++x) {
-                const double dx = (x % kSize - kSize / 2 + 0.5) / (0.42 * kSize);
-                const double dy = (y % kSize - kSize / 2 + 0.5) / (0.30 * kSize);
-                const double r = dx * dx + dy * dy;
-                testing_sdl::PutPixel(sheet, x, y, r < 0.25 ? glass : r < 1.0 ? body : key);
-            }
+        SDL_Surface* sheet = testing_sdl::MakeEllipseSheet(kSize, bpp, 0.42, 0.30);
         first = std::make_unique<testing_sdl::SheetSprite>(sheet, kSize, kSize);
         first->SetColorKey(255, 0, 255);
         if (masked) first->BuildMask();

@@ -25,6 +25,7 @@
 
 namespace {
 
+using testing_sdl::MakeDiscSprite;
 using testing_sdl::MakeSurface;
 using testing_sdl::PutPixel;
 using testing_sdl::SheetSprite;
@@ -311,14 +312,7 @@ struct Crowd {
     std::vector<std::unique_ptr<Vexlet>> sprites;
     VexletGroup group;
     Crowd(int n, unsigned seed) {
-        SDL_Surface* s = MakeSurface(32, 32, 16);
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x)
-                PutPixel(s, x, y,
-                         (x - 16) * (x - 16) + (y - 16) * (y - 16) < 200 ? 0x1234 : 0xf81f);
-        s->format->colorkey = 0xf81f;
-        sheet = std::make_unique<SheetSprite>(s, 32, 32);
-        sheet->BuildMask();
+        sheet = MakeDiscSprite();
         std::mt19937 rng(seed);
         const double side = std::sqrt(n * 65.0 * 65.0 / 0.01);
         std::uniform_real_distribution<float> at(0.0f, static_cast<float>(side));

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -107,6 +108,35 @@ public:
 private:
     SDL_Surface* m_given;
 };
+
+// A sheet of 8 x 3 cells of n x n for the benchmarks: in each cell a car-like ellipse of
+// half-axes rx n and ry n, in two colours, on the key magenta (255, 0, 255).
+inline SDL_Surface* MakeEllipseSheet(int n, int bpp, double rx, double ry) {
+    SDL_Surface* sheet = MakeSurface(8 * n, 3 * n, bpp);
+    const Uint32 key = SDL_MapRGB(sheet->format, 255, 0, 255);
+    const Uint32 body = SDL_MapRGB(sheet->format, 200, 30, 30);
+    const Uint32 glass = SDL_MapRGB(sheet->format, 120, 160, 230);
+    for (int y = 0; y < sheet->h; ++y)
+        for (int x = 0; x < sheet->w; ++x) {
+            const double dx = (x % n - n / 2 + 0.5) / (rx * n);
+            const double dy = (y % n - n / 2 + 0.5) / (ry * n);
+            const double r = dx * dx + dy * dy;
+            PutPixel(sheet, x, y, r < 0.25 ? glass : r < 1.0 ? body : key);
+        }
+    return sheet;
+}
+
+// A keyed 32 x 32 sheet at 16 bits of one disc, masked, for the groups' benchmarks.
+inline std::unique_ptr<SheetSprite> MakeDiscSprite() {
+    SDL_Surface* s = MakeSurface(32, 32, 16);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            PutPixel(s, x, y, (x - 16) * (x - 16) + (y - 16) * (y - 16) < 200 ? 0x1234 : 0xf81f);
+    s->format->colorkey = 0xf81f;
+    auto sprite = std::make_unique<SheetSprite>(s, 32, 32);
+    sprite->BuildMask();
+    return sprite;
+}
 
 // A sprite's m_TileCreated, which is protected.
 inline SDL_bool OwnsSheet(const Vexlet& v) {
