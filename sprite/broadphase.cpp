@@ -247,8 +247,7 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
             // list, where each box that starts later finds it.
             if (last - e <= static_cast<ptrdiff_t>(kScan) || e[kScan].key > e->right) {
                 const int64_t top = e->top, bottom = e->bottom, right = e->right;
-                const BoxList::Swept* f = e + 1;
-                for (; f != last && f->key <= right; ++f) {
+                const auto meet = [&](const BoxList::Swept* f) {
                     // Both tests counted, not branched on: a box far off in y is as likely
                     // above as below, and a branch on either would be mispredicted half the time.
                     const int inY = (f->top <= bottom) + (f->bottom >= top);
@@ -259,6 +258,12 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
                             !((f->inverted | e->inverted) && Apart(box(b), box(c))))
                             pair(b, c, cSide);
                     }
+                };
+                const BoxList::Swept* f = e + 1;
+                if (last - e > static_cast<ptrdiff_t>(kScan)) {  // the box kScan on stops it
+                    for (; f->key <= right; ++f) meet(f);
+                } else {
+                    for (; f != last && f->key <= right; ++f) meet(f);
                 }
                 work += static_cast<size_t>(f - e);  // counted here: work is not a register
                 continue;
