@@ -265,7 +265,7 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
                 } else {
                     for (; f != last && f->key <= right; ++f) meet(f);
                 }
-                work += static_cast<size_t>(f - e);  // counted here: work is not a register
+                work += static_cast<size_t>(f - e - 1);  // counted here: work is not a register
                 continue;
             }
             const int own = across ? side : 0;
