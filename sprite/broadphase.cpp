@@ -179,7 +179,8 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
         bool placed = false;                 // the places by top edge worked out, this call
         bool inTree[2] = {false, false};     // the side's new boxes go into its tree
         size_t work = 0;
-        for (const BoxList::Swept* e = byLeft; e != byLeft + n; ++e) {
+        const BoxList::Swept* last = byLeft + n;
+        for (const BoxList::Swept* e = byLeft; e != last; ++e) {
             const uint32_t b = e->index;
             const int64_t left = e->key;
             const int side = across && b >= mine ? 1 : 0;
@@ -240,6 +241,32 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
                     else if (!((a.inverted | e->inverted) && Apart(box(a.box), box(b))))
                         pair(a.box, b, side);
                 });
+            }
+            // The boxes that start within b's width: read from the sorted boxes themselves when
+            // there are fewer than kScan of them; b is wide otherwise, and goes into the active
+            // list, where each box that starts later finds it.
+            if (last - e <= static_cast<ptrdiff_t>(kScan) || e[kScan].key > e->right) {
+                const int64_t top = e->top, bottom = e->bottom, right = e->right;
+                const auto meet = [&](const BoxList::Swept* f) {
+                    // Both tests counted, not branched on: a box far off in y is as likely
+                    // above as below, and a branch on either would be mispredicted half the time.
+                    const int inY = (f->top <= bottom) + (f->bottom >= top);
+                    if (inY == 2) {
+                        const uint32_t c = f->index;
+                        const int cSide = across && c >= mine ? 1 : 0;
+                        if ((!across || cSide != side) &&
+                            !((f->inverted | e->inverted) && Apart(box(b), box(c))))
+                            pair(b, c, cSide);
+                    }
+                };
+                const BoxList::Swept* f = e + 1;
+                if (last - e > static_cast<ptrdiff_t>(kScan)) {  // the box kScan on stops it
+                    for (; f->key <= right; ++f) meet(f);
+                } else {
+                    for (; f != last && f->key <= right; ++f) meet(f);
+                }
+                work += static_cast<size_t>(f - e - 1);  // counted here: work is not a register
+                continue;
             }
             const int own = across ? side : 0;
             std::vector<Met>& list = m_active[own];

@@ -145,6 +145,7 @@ TEST(Group, FindsTheBruteForcePairsInEveryLayout) {
         kColumns,
         kNegative,
         kEnds,
+        kDense,
         kLayouts
     };
     const char* const names[] = {"column",
@@ -161,7 +162,8 @@ TEST(Group, FindsTheBruteForcePairsInEveryLayout) {
                                  "two shafts",
                                  "three columns",
                                  "negative sizes",
-                                 "the ends of float"};
+                                 "the ends of float",
+                                 "a dense row"};
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float ends[] = {inf, -inf, nan, FLT_MAX, -FLT_MAX, 1e30f, -1e30f, 0.0f, 5.0f};
@@ -183,6 +185,7 @@ TEST(Group, FindsTheBruteForcePairsInEveryLayout) {
             sprites.push_back(std::make_unique<Vexlet>(&discs));
             sprites.back()->SetPos(x, y);
         };
+        float dense = 0;
         for (int i = 0; i < 240; ++i) {
             const float jitter = uniform(0, 9) / 10.0f;
             switch (layout) {
@@ -213,6 +216,11 @@ TEST(Group, FindsTheBruteForcePairsInEveryLayout) {
                               uniform(0, 1) ? 10 : 1000);
                 else
                     disc(uniform(-20, 20), uniform(-20, 20));
+                break;
+            case kDense:  // about 64 lefts within a frame's width: some frames read the boxes
+                          // that start within them, the others go into the active list
+                dense += uniform(0, 1) / 2.0f;
+                disc(dense, uniform(0, 40));
                 break;
             default: disc(uniform(0, 800) + jitter, uniform(0, 800) + jitter); break;
             }
