@@ -86,10 +86,7 @@ bool Chase::Load() {
 
 bool Chase::Frame(SDL_Surface* screen) {
     const Uint32 now = SDL_GetTicks();
-    // Unsigned subtraction keeps the true difference across the 49-day wrap of the tick count.
-    const double seconds = started_ ? static_cast<Uint32>(now - last_) / 1000.0 : 0.0;
-    started_ = true;
-    last_ = now;
+    const double seconds = clock_.Seconds(now);
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e, screen);
     Update(now, seconds);

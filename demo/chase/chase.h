@@ -13,6 +13,7 @@
 
 #include "Vexlet.h"
 #include "layout.h"
+#include "passes.h"
 
 namespace chase {
 
@@ -99,8 +100,7 @@ private:
     std::vector<Spark> sparks_;
     bool unsaved_ = false;  // the caption says that D could not save the picture
     Uint32 unsaved_until_ = 0;
-    Uint32 last_ = 0;
-    bool started_ = false;
+    demo::PassClock clock_;
     bool done_ = false;
 };
 

@@ -25,12 +25,6 @@ bool Pass(void* state) {
     return run->game.Frame(run->screen);
 }
 
-int Problem() {
-    std::fprintf(stderr, "Problem: %s\n", SDL_GetError());
-    SDL_Quit();
-    return 1;
-}
-
 const char kUsage[] = "usage: %s [--seed N]\n";
 const char kControls[] =
     "Click where your car should go: it steers there, sliding along anything it would touch.\n"
@@ -68,17 +62,17 @@ int main(int argc, char** argv) {
     }
     // The caption holds a dash beyond ASCII: X takes a UTF-8 title only under a UTF-8 locale.
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) return Problem();
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) return demo::Problem();
     SDL_Surface* screen =
         SDL_SetVideoMode(chase::kWidth, chase::kHeight, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
-    if (!screen) return Problem();
+    if (!screen) return demo::Problem();
     // The sheets are loaded after the video mode, which they are converted to, and the game goes
     // before SDL_Quit, which would take its surfaces with it. On the heap: in a browser the passes
     // run after main has given the page back.
     Run* run = new Run{chase::Chase(seed), screen};
     if (!run->game.Load()) {
         delete run;
-        return Problem();
+        return demo::Problem();
     }
     demo::RunPasses(Pass, run, 2);  // a breath between pictures, for the rest of the machine
     delete run;

@@ -1,5 +1,7 @@
 #include "passes.h"
 
+#include <cstdio>
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
@@ -94,5 +96,11 @@ void RunPasses(bool (*pass)(void*), void* state, Uint32 pauseMs) {
 int SavePicture(SDL_Surface* screen, const char* file) { return SDL_SaveBMP(screen, file); }
 
 #endif
+
+int Problem() {
+    std::fprintf(stderr, "Problem: %s\n", SDL_GetError());
+    SDL_Quit();
+    return 1;
+}
 
 }  // namespace demo

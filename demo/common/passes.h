@@ -1,6 +1,6 @@
-// What the examples do differently in a browser: their loop runs one pass per browser frame, and
-// the picture that D saves is offered as a download. On a desktop these are a loop and SDL's own
-// SDL_SaveBMP.
+// The examples' passes: the clock between them and their loop, which runs one pass per browser
+// frame in a browser, where the picture that D saves is offered as a download (on a desktop, a
+// loop and SDL's own SDL_SaveBMP); and how they report a problem.
 #ifndef VEXLET_DEMO_PASSES_H
 #define VEXLET_DEMO_PASSES_H
 
@@ -17,6 +17,26 @@ void RunPasses(bool (*pass)(void* state), void* state, Uint32 pauseMs);
 // browser, where no file can be written, it offers the picture as a PNG download named after file
 // instead, or says why it cannot.
 int SavePicture(SDL_Surface* screen, const char* file);
+
+// The seconds between one pass and the one before, from SDL's tick count; 0 for the first pass.
+class PassClock {
+public:
+    double Seconds(Uint32 now) {
+        // Unsigned subtraction keeps the true difference across the 49-day wrap of the tick count.
+        const double seconds = started_ ? static_cast<Uint32>(now - last_) / 1000.0 : 0.0;
+        started_ = true;
+        last_ = now;
+        return seconds;
+    }
+
+private:
+    Uint32 last_ = 0;
+    bool started_ = false;
+};
+
+// Writes "Problem: " and SDL's error on stderr, shuts SDL down and returns 1, the status with
+// which the examples end when SDL or a picture fails them.
+int Problem();
 
 }  // namespace demo
 

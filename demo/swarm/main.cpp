@@ -25,12 +25,6 @@ bool Pass(void* state) {
     return run->game.Frame(run->screen);
 }
 
-int Problem() {
-    std::fprintf(stderr, "Problem: %s\n", SDL_GetError());
-    SDL_Quit();
-    return 1;
-}
-
 const char kUsage[] = "usage: %s [--cars N] [--seed N]\n";
 const char kControls[] =
     "Cars drive to random points over their shadows; those whose pixels touch another's are "
@@ -89,16 +83,16 @@ int main(int argc, char** argv) {
     }
     // The caption holds a dash beyond ASCII: X takes a UTF-8 title only under a UTF-8 locale.
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) return Problem();
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) return demo::Problem();
     SDL_Surface* screen =
         SDL_SetVideoMode(swarm::kWidth, swarm::kHeight, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
-    if (!screen) return Problem();
+    if (!screen) return demo::Problem();
     // After the video mode, which the sheets are converted to; before SDL_Quit, which would take
     // their surfaces with it. On the heap: in a browser the passes run after main has returned.
     Run* run = new Run{swarm::Swarm(seed, cars), screen};
     if (!run->game.Load()) {
         delete run;
-        return Problem();
+        return demo::Problem();
     }
     demo::RunPasses(Pass, run, 1);
     delete run;

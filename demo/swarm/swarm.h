@@ -14,6 +14,7 @@
 
 #include "Vexlet.h"
 #include "VexletGroup.h"
+#include "passes.h"
 
 namespace swarm {
 
@@ -92,8 +93,7 @@ private:
     bool masked_ = true;
     double draw_ms_ = 0, collide_ms_ = 0;
     Uint32 caption_at_ = 0;
-    Uint32 last_ = 0;
-    bool started_ = false;
+    demo::PassClock clock_;
     bool done_ = false;
 };
 
