@@ -38,6 +38,12 @@ struct State {
     // The frames, by slot, with the orders of the last sweep; and the sweep's scratch.
     vexlet_broadphase::BoxList boxes;
     vexlet_broadphase::Sweep sweep;
+    // For the pixel tests, the frames of the sprites with a sheet alone, and the slot of each:
+    // a sprite without one touches nothing by pixels, and walls or zones without a sheet would
+    // otherwise cost a pair each with everything they cover. Its own orders, kept as the others.
+    vexlet_broadphase::BoxList sheeted;
+    std::vector<uint32_t> sheetedSlots;
+    std::vector<uint32_t> sheetedTo;  // for closing up without memory: each box's new place
 
     void Add(Vexlet* sprite, Membership* m);
     void EmptySlot(Link* link);  // the link is out of the sprite's record already
@@ -47,7 +53,12 @@ struct State {
     bool Step(int direction, size_t* slot) const;
     void Ahead(size_t slot, int direction) const;
     Vexlet* At(size_t want);
-    void Read();
+    void Read(bool pixel);
+    // What a sweep's box stands for.
+    Vexlet* Sprite(bool pixel, uint32_t box) const {
+        return slots[pixel ? sheetedSlots[box] : box].sprite;
+    }
+    vexlet_broadphase::BoxList& Boxes(bool pixel) { return pixel ? sheeted : boxes; }
 };
 
 Membership* Membership::Of(Vexlet* sprite, bool make) {
@@ -146,6 +157,19 @@ void State::CloseUp() {
     size_t next = 0;
     for (const Slot& s : slots)
         if (s.sprite) s.link->slot = next++;
+    // The sheeted boxes that stay are numbered in their order, as the next read numbers them, and
+    // keep their sprites' new slots.
+    constexpr uint32_t kGone = UINT32_MAX;
+    uint32_t kept = 0;
+    for (size_t k = 0; k < sheetedSlots.size(); ++k) {
+        const Slot& s = slots[sheetedSlots[k]];
+        sheetedTo[k] = s.sprite ? kept : kGone;
+        if (s.sprite) sheetedSlots[kept++] = static_cast<uint32_t>(s.link->slot);
+    }
+    sheetedSlots.resize(kept);
+    sheeted.Renumber([this](size_t old) -> long long {
+        return sheetedTo[old] == kGone ? -1 : static_cast<long long>(sheetedTo[old]);
+    });
     boxes.Renumber([this](size_t old) -> long long {
         const Slot& s = slots[old];
         return s.sprite ? static_cast<long long>(s.link->slot) : -1;
@@ -169,6 +193,9 @@ void State::Clear() {
     live.Clear();
     liveValid = false;
     boxes.Clear();
+    sheeted.Clear();
+    sheetedSlots.clear();
+    sheetedTo.clear();
     empty = 0;
     cursor.valid = false;
 }
@@ -239,14 +266,32 @@ Vexlet* State::At(size_t want) {
     return slots[at].sprite;
 }
 
-// Every sprite's frame, by slot, as SpriteHit reads it. May throw std::bad_alloc.
-void State::Read() {
+// Every sprite's frame, by slot, as SpriteHit reads it; for the pixel tests, only those of the
+// sprites that have a sheet and a frame of some size, without which SpriteHitPixel says no. May
+// throw std::bad_alloc.
+void State::Read(bool pixel) {
     CloseUp();
-    boxes.Resize(slots.size());
-    for (size_t i = 0; i < slots.size(); ++i) {
-        const vexlet_frame::Rect r = vexlet_frame::Of(*slots[i].sprite);
-        boxes[i] = {r.left, r.top, r.right, r.bottom};
+    if (!pixel) {
+        boxes.Resize(slots.size());
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const vexlet_frame::Rect r = vexlet_frame::Of(*slots[i].sprite);
+            boxes[i] = {r.left, r.top, r.right, r.bottom};
+        }
+        return;
     }
+    sheetedSlots.resize(slots.size());
+    sheeted.Resize(slots.size());
+    size_t n = 0;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const Vexlet& s = *slots[i].sprite;
+        if (!s.m_Surface || s.m_BlockWidth <= 0 || s.m_BlockHeight <= 0) continue;
+        const vexlet_frame::Rect r = vexlet_frame::Of(s);
+        sheeted[n] = {r.left, r.top, r.right, r.bottom};
+        sheetedSlots[n++] = static_cast<uint32_t>(i);
+    }
+    sheeted.Resize(n);
+    sheetedSlots.resize(n);
+    sheetedTo.resize(n);
 }
 
 }  // namespace vexlet_group
@@ -311,8 +356,8 @@ struct Found {
 void Keep(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {
     const Found& f = *static_cast<const Found*>(context);
     for (const vexlet_broadphase::Pair* p = pairs; p != pairs + count; ++p) {
-        Vexlet* s = f.mine->slots[p->a].sprite;
-        Vexlet* t = f.theirs->slots[p->b].sprite;
+        Vexlet* s = f.mine->Sprite(f.pixel, p->a);
+        Vexlet* t = f.theirs->Sprite(f.pixel, p->b);
         if (s != t && (!f.pixel || s->SpriteHitPixel(t))) f.pairs->emplace_back(s, t);
     }
 }
@@ -325,8 +370,8 @@ int VexletGroup::Hits(std::vector<std::pair<Vexlet*, Vexlet*>>& pairs, SDL_bool 
     State& s = *m_state;
     Found found{&s, &s, &pairs, pixel == SDL_TRUE};
     try {
-        s.Read();
-        s.sweep.Pairs(s.boxes, Keep, &found);
+        s.Read(found.pixel);
+        s.sweep.Pairs(s.Boxes(found.pixel), Keep, &found);
     } catch (...) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());
@@ -340,9 +385,9 @@ int VexletGroup::Hits(VexletGroup& other, std::vector<std::pair<Vexlet*, Vexlet*
     State& o = *other.m_state;
     Found found{&s, &o, &pairs, pixel == SDL_TRUE};
     try {
-        s.Read();
-        if (&o != &s) o.Read();
-        s.sweep.Pairs(s.boxes, o.boxes, Keep, &found);
+        s.Read(found.pixel);
+        if (&o != &s) o.Read(found.pixel);
+        s.sweep.Pairs(s.Boxes(found.pixel), o.Boxes(found.pixel), Keep, &found);
     } catch (...) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "simd.h"
+
 namespace vexlet_broadphase {
 
 namespace {
@@ -42,6 +44,99 @@ void Merge(const KeptOrder<Item>& a, const KeptOrder<Item>& b, uint32_t shift,
     for (; q != b.end(); ++o) {
         *o = *q++;
         o->index += shift;
+    }
+}
+
+// A coordinate as its offset from an origin, clamped to 32 bits. The map keeps order (a <= b gives
+// Near(a) <= Near(b)), so boxes apart by their near coordinates are apart; those it shows touching
+// are tested again on the whole ones. Boxes within 2^31 of the origin, as nearly all are, keep
+// their exact place; the rest are only tested more often.
+class Near {
+public:
+    explicit Near(int64_t origin)
+        : m_origin(origin),
+          m_low(origin < INT64_MIN - INT32_MIN ? INT64_MIN : origin + INT32_MIN),
+          m_high(origin > INT64_MAX - INT32_MAX ? INT64_MAX : origin + INT32_MAX) {}
+    int32_t operator()(int64_t v) const {
+        return static_cast<int32_t>(std::min(std::max(v, m_low), m_high) - m_origin);
+    }
+
+private:
+    int64_t m_origin, m_low, m_high;
+};
+
+// Four boxes side by side, by near coordinates, against a box's right edge and its span in y:
+// bit j of within is set where box j starts at or before the right edge, and of meet where it
+// does and overlaps the span as well.
+constexpr size_t kLanes = 4;
+struct Four {
+    unsigned within, meet;
+};
+constexpr unsigned kAllLanes = (1u << kLanes) - 1;
+#if VEXLET_SIMD_SSE2
+inline Four Read4(const int32_t* left, const int32_t* top, const int32_t* bottom, int32_t right,
+                  int32_t from, int32_t to) {
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+    const __m128i past = _mm_cmpgt_epi32(l, _mm_set1_epi32(right));
+    const __m128i away = _mm_or_si128(_mm_cmpgt_epi32(t, _mm_set1_epi32(to)),
+                                      _mm_cmplt_epi32(b, _mm_set1_epi32(from)));
+    const unsigned p = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(past)));
+    const unsigned a = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(away)));
+    return {~p & kAllLanes, ~(p | a) & kAllLanes};
+}
+#elif VEXLET_SIMD_NEON
+inline unsigned LaneBits(uint32x4_t m) {
+    const uint32_t weights[kLanes] = {1, 2, 4, 8};
+    const uint32x4_t v = vandq_u32(m, vld1q_u32(weights));
+    const uint32x2_t s = vorr_u32(vget_low_u32(v), vget_high_u32(v));
+    return vget_lane_u32(s, 0) | vget_lane_u32(s, 1);
+}
+inline Four Read4(const int32_t* left, const int32_t* top, const int32_t* bottom, int32_t right,
+                  int32_t from, int32_t to) {
+    const uint32x4_t past = vcgtq_s32(vld1q_s32(left), vdupq_n_s32(right));
+    const uint32x4_t away = vorrq_u32(vcgtq_s32(vld1q_s32(top), vdupq_n_s32(to)),
+                                      vcltq_s32(vld1q_s32(bottom), vdupq_n_s32(from)));
+    const unsigned p = LaneBits(past), a = LaneBits(away);
+    return {~p & kAllLanes, ~(p | a) & kAllLanes};
+}
+#else
+inline Four Read4(const int32_t* left, const int32_t* top, const int32_t* bottom, int32_t right,
+                  int32_t from, int32_t to) {
+    Four f{0, 0};
+    for (size_t j = 0; j < kLanes; ++j) {
+        const unsigned in = left[j] <= right;
+        f.within |= in << j;
+        f.meet |= (in & (top[j] <= to) & (bottom[j] >= from)) << j;
+    }
+    return f;
+}
+#endif
+
+// Bits of four lanes: the lowest one set, and how many are set from the lowest up before the
+// first clear one. Tables, as 32-bit ARM and MIPS would call a library function for either.
+constexpr uint8_t kLowestSet[16] = {0, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0};
+constexpr uint8_t kRunFromLowest[16] = {0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4};
+
+// The near coordinates of the boxes met, in lines of left, top and bottom edges; a block of lanes
+// past the end, which the reads mask off.
+template <typename Swept>
+void NearLines(const Swept* byLeft, size_t n, const Near& nearX, const Near& nearY,
+               std::vector<int32_t> lines[3]) {
+    for (int i = 0; i < 3; ++i) lines[i].resize(n + kLanes);
+    int32_t* left = lines[0].data();
+    int32_t* top = lines[1].data();
+    int32_t* bottom = lines[2].data();
+    for (size_t k = 0; k < n; ++k) {
+        left[k] = nearX(byLeft[k].key);
+        top[k] = nearY(byLeft[k].top);
+        bottom[k] = nearY(byLeft[k].bottom);
+    }
+    for (size_t k = n; k < n + kLanes; ++k) {
+        left[k] = INT32_MAX;
+        top[k] = INT32_MAX;
+        bottom[k] = INT32_MIN;
     }
 }
 
@@ -151,6 +246,8 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
             Merge(lists[0]->m_byLeft[axis], lists[1]->m_byLeft[axis], mine, m_byLeft);
             byLeft = m_byLeft.data();
         }
+        const Near nearX(n ? byLeft[n / 2].key : 0), nearY(n ? byLeft[n / 2].top : 0);
+        NearLines(byLeft, n, nearX, nearY, m_near);
         const auto box = [&](uint32_t i) -> const Box& {
             return i < mine ? lists[0]->m_boxes[i] : lists[1]->m_boxes[i - mine];
         };
@@ -246,26 +343,36 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
             // there are fewer than kScan of them; b is wide otherwise, and goes into the active
             // list, where each box that starts later finds it.
             if (last - e <= static_cast<ptrdiff_t>(kScan) || e[kScan].key > e->right) {
-                const int64_t top = e->top, bottom = e->bottom, right = e->right;
-                const auto meet = [&](const BoxList::Swept* f) {
-                    // Both tests counted, not branched on: a box far off in y is as likely
-                    // above as below, and a branch on either would be mispredicted half the time.
-                    const int inY = (f->top <= bottom) + (f->bottom >= top);
-                    if (inY == 2) {
-                        const uint32_t c = f->index;
+                // Four boxes at a time by near coordinates, which pass few but the touching ones;
+                // those are tested on their whole coordinates. Stops at the first box that starts
+                // past b's right edge, or kScan boxes on, where the one kScan on stops it exactly.
+                const size_t k = static_cast<size_t>(e - byLeft);
+                const size_t end = std::min(n, k + kScan);
+                const int32_t right = nearX(e->right);
+                const int32_t from = m_near[1][k], to = m_near[2][k];
+                size_t f = k + 1;
+                for (;; f += kLanes) {
+                    Four four = Read4(&m_near[0][f], &m_near[1][f], &m_near[2][f], right, from, to);
+                    if (f + kLanes > end) {
+                        const unsigned inside = f < end ? (1u << (end - f)) - 1 : 0;
+                        four.within &= inside;
+                        four.meet &= inside;
+                    }
+                    for (unsigned m = four.meet; m; m &= m - 1) {
+                        const BoxList::Swept& g = byLeft[f + kLowestSet[m]];
+                        const uint32_t c = g.index;
                         const int cSide = across && c >= mine ? 1 : 0;
-                        if ((!across || cSide != side) &&
-                            !((f->inverted | e->inverted) && Apart(box(b), box(c))))
+                        if ((!across || cSide != side) && g.key <= e->right && g.top <= e->bottom &&
+                            g.bottom >= e->top &&
+                            !((g.inverted | e->inverted) && Apart(box(b), box(c))))
                             pair(b, c, cSide);
                     }
-                };
-                const BoxList::Swept* f = e + 1;
-                if (last - e > static_cast<ptrdiff_t>(kScan)) {  // the box kScan on stops it
-                    for (; f->key <= right; ++f) meet(f);
-                } else {
-                    for (; f != last && f->key <= right; ++f) meet(f);
+                    if (four.within != kAllLanes) {
+                        f += kRunFromLowest[four.within];
+                        break;
+                    }
                 }
-                work += static_cast<size_t>(f - e - 1);  // counted here: work is not a register
+                work += f - k - 1;
                 continue;
             }
             const int own = across ? side : 0;

@@ -146,6 +146,9 @@ private:
     std::vector<Met> m_atLeaf;
     std::vector<uint8_t> m_entered;  // of each box: whether it went into its side's tree
     MaxTree m_trees[2];              // one for each side
+    // The boxes in the order met, by 32-bit near coordinates: left, top and bottom edges each
+    // side by side, for the reads within a box's width, four boxes at a time.
+    std::vector<int32_t> m_near[3];
 };
 
 }  // namespace vexlet_broadphase

@@ -349,6 +349,44 @@ TEST(Group, KeepsTheOrderOfAddUnderRandomChanges) {
     EXPECT_EQ(g.At(g.Size()), nullptr);
 }
 
+// The pixel sweep leaves out sprites that have no sheet or no frame size; which those are changes
+// as sprites leave, join, lose or gain a sheet, between calls that keep their orders. Both forms,
+// against the double loop.
+TEST(Group, PixelPairsAsSpritesLeaveJoinAndChangeSheets) {
+    std::mt19937 rng(4242);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    SheetSprite discs(DiscSheet(), 16, 16);
+    ASSERT_EQ(discs.BuildMask(), SDL_TRUE);
+    std::vector<std::unique_ptr<Vexlet>> sprites;
+    for (int i = 0; i < 400; ++i) {
+        sprites.push_back(std::make_unique<Vexlet>(&discs));
+        sprites.back()->SetPos(uniform(0, 300), uniform(0, 300));
+    }
+    Tracked a, b;
+    for (size_t i = 0; i < sprites.size(); ++i) (i % 3 ? a : b).Add(sprites[i].get());
+    const auto leave = [](Tracked& t, Vexlet* s) {
+        t.group.Remove(s);
+        t.added.erase(std::remove(t.added.begin(), t.added.end(), s), t.added.end());
+    };
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        for (int k = 0; k < 40; ++k) {
+            Vexlet* s = sprites[static_cast<size_t>(uniform(0, 399))].get();
+            switch (uniform(0, 4)) {
+            case 0: leave(a, s); break;
+            case 1:
+                if (std::find(a.added.begin(), a.added.end(), s) == a.added.end()) a.Add(s);
+                break;
+            case 2: s->m_Surface = s->m_Surface ? nullptr : discs.m_Surface; break;
+            case 3: s->m_BlockWidth = s->m_BlockWidth ? 0 : 16; break;
+            default: s->SetPos(s->m_PosX + uniform(-8, 8), s->m_PosY + uniform(-8, 8)); break;
+            }
+        }
+        ExpectTheBruteForcePairs(a, b, SDL_TRUE);
+        ExpectTheBruteForcePairs(a, b, SDL_FALSE);
+    }
+}
+
 TEST(Group, PairsComeEarlierFirstAndSurviveMoves) {
     SheetSprite sheet(DiscSheet(), 16, 16);
     Vexlet x(&sheet), y(&sheet), z(&sheet);
