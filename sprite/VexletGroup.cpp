@@ -54,6 +54,16 @@ struct State {
     void Ahead(size_t slot, int direction) const;
     Vexlet* At(size_t want);
     void Read(bool pixel);
+    // Asks for the sprite some slots on, whose fields a read of slot i will want soon: the
+    // sprites lie wherever the game put them, where the processor cannot guess.
+    void Ahead(size_t i) const {
+#if defined(__GNUC__)
+        constexpr size_t kAhead = 8;
+        if (i + kAhead < slots.size()) __builtin_prefetch(&slots[i + kAhead].sprite->m_PosX);
+#else
+        (void)i;
+#endif
+    }
     // What a sweep's box stands for.
     Vexlet* Sprite(bool pixel, uint32_t box) const {
         return slots[pixel ? sheetedSlots[box] : box].sprite;
@@ -274,6 +284,7 @@ void State::Read(bool pixel) {
     if (!pixel) {
         boxes.Resize(slots.size());
         for (size_t i = 0; i < slots.size(); ++i) {
+            Ahead(i);
             const vexlet_frame::Rect r = vexlet_frame::Of(*slots[i].sprite);
             boxes[i] = {r.left, r.top, r.right, r.bottom};
         }
@@ -283,6 +294,7 @@ void State::Read(bool pixel) {
     sheeted.Resize(slots.size());
     size_t n = 0;
     for (size_t i = 0; i < slots.size(); ++i) {
+        Ahead(i);
         const Vexlet& s = *slots[i].sprite;
         if (!s.m_Surface || s.m_BlockWidth <= 0 || s.m_BlockHeight <= 0) continue;
         const vexlet_frame::Rect r = vexlet_frame::Of(s);

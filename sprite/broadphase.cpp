@@ -248,6 +248,10 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
         }
         const Near nearX(n ? byLeft[n / 2].key : 0), nearY(n ? byLeft[n / 2].top : 0);
         NearLines(byLeft, n, nearX, nearY, m_near);
+        // In locals, which the reports cannot change: the reads keep them in registers.
+        const int32_t* const nearLeft = m_near[0].data();
+        const int32_t* const nearTop = m_near[1].data();
+        const int32_t* const nearBottom = m_near[2].data();
         const auto box = [&](uint32_t i) -> const Box& {
             return i < mine ? lists[0]->m_boxes[i] : lists[1]->m_boxes[i - mine];
         };
@@ -349,10 +353,10 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
                 const size_t k = static_cast<size_t>(e - byLeft);
                 const size_t end = std::min(n, k + kScan);
                 const int32_t right = nearX(e->right);
-                const int32_t from = m_near[1][k], to = m_near[2][k];
+                const int32_t from = nearTop[k], to = nearBottom[k];
                 size_t f = k + 1;
                 for (;; f += kLanes) {
-                    Four four = Read4(&m_near[0][f], &m_near[1][f], &m_near[2][f], right, from, to);
+                    Four four = Read4(nearLeft + f, nearTop + f, nearBottom + f, right, from, to);
                     if (f + kLanes > end) {
                         const unsigned inside = f < end ? (1u << (end - f)) - 1 : 0;
                         four.within &= inside;

@@ -41,27 +41,27 @@ public:
             m_order.emplace_back();
             m_order.back().index = static_cast<uint32_t>(i);
         }
+        // One pass: each item is filled, then moved back to its place among the ones before it.
         // The list is read in the last order, which is not its own: its items are fetched into
         // the cache some way ahead, so that the reads seldom wait for memory.
         const size_t size = m_order.size();
+        size_t budget = kMovesPerItem * n + kMovesAtLeast;
+        bool sorted = true;
         for (size_t k = 0; k < size; ++k) {
 #if defined(__GNUC__)
             if (k + kAhead < size) __builtin_prefetch(at(m_order[k + kAhead].index));
 #endif
             fill(m_order[k]);
-        }
-        size_t budget = kMovesPerItem * n + kMovesAtLeast;
-        size_t i = 1;
-        for (; i < n && budget > 0; ++i) {
-            if (!ByKey(m_order[i], m_order[i - 1])) continue;  // in place, as most are
-            const Item x = m_order[i];
-            size_t j = i;
+            if (k == 0 || !sorted || !ByKey(m_order[k], m_order[k - 1])) continue;  // in place
+            const Item x = m_order[k];
+            size_t j = k;
             for (; j > 0 && ByKey(x, m_order[j - 1]) && budget > 0; --j, --budget)
                 m_order[j] = m_order[j - 1];
             m_order[j] = x;
+            // Out of moves: the order has changed too much for this; the rest is filled alone.
+            if (j > 0 && ByKey(x, m_order[j - 1])) sorted = false;
         }
-        if (i < n || !std::is_sorted(m_order.begin(), m_order.end(), ByKey<Item>))
-            std::sort(m_order.begin(), m_order.end(), ByKey<Item>);
+        if (!sorted) std::sort(m_order.begin(), m_order.end(), ByKey<Item>);
     }
 
     // Renames each index i to to(i), or drops it where to(i) is negative: the list closed up.
