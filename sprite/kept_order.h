@@ -61,7 +61,7 @@ public:
             // Out of moves: the order has changed too much for this; the rest is filled alone.
             if (j > 0 && ByKey(x, m_order[j - 1])) sorted = false;
         }
-        if (!sorted) std::sort(m_order.begin(), m_order.end(), ByKey<Item>);
+        if (!sorted) SortAll();
     }
 
     // Renames each index i to to(i), or drops it where to(i) is negative: the list closed up.
@@ -76,12 +76,55 @@ public:
         m_order.resize(kept);
     }
 
-    void Clear() { m_order.clear(); }
+    void Clear() {
+        m_order.clear();
+        m_scratch.clear();
+    }
     const Item* begin() const { return m_order.data(); }
     const Item* end() const { return m_order.data() + m_order.size(); }
     size_t size() const { return m_order.size(); }
 
 private:
+    // The whole order sorted afresh, when it has changed too much for the insertion sort: by
+    // radix, a byte of the key a pass from the lowest, skipping the bytes that all keys share
+    // (most, for keys within a few million of each other); below kRadixFrom items, by
+    // comparison, which needs no memory. Neither calls a function per comparison.
+    void SortAll() {
+        const size_t n = m_order.size();
+        if (n < kRadixFrom) {
+            std::sort(m_order.begin(), m_order.end(),
+                      [](const Item& a, const Item& b) { return a.key < b.key; });
+            return;
+        }
+        constexpr int kBytes = 8;
+        constexpr size_t kValues = 256;
+        // The keys as unsigned numbers of the same order.
+        const auto digit = [](const Item& x, int byte) {
+            return static_cast<size_t>(
+                (static_cast<uint64_t>(x.key) ^ (uint64_t{1} << 63)) >> (8 * byte) & 0xff);
+        };
+        std::vector<size_t>& count = m_counts;
+        count.assign(kBytes * kValues, 0);
+        for (const Item& x : m_order)
+            for (int byte = 0; byte < kBytes; ++byte) ++count[byte * kValues + digit(x, byte)];
+        m_scratch.resize(n);
+        for (int byte = 0; byte < kBytes; ++byte) {
+            size_t* c = &count[byte * kValues];
+            if (c[digit(m_order[0], byte)] == n) continue;  // every key has this byte
+            size_t at = 0;
+            for (size_t v = 0; v < kValues; ++v) {
+                const size_t here = c[v];
+                c[v] = at;
+                at += here;
+            }
+            for (const Item& x : m_order) m_scratch[c[digit(x, byte)]++] = x;
+            m_order.swap(m_scratch);
+        }
+    }
+
+    static constexpr size_t kRadixFrom = 512;
+    std::vector<Item> m_scratch;  // the radix sort's other half, kept
+    std::vector<size_t> m_counts;
     static constexpr size_t kMovesPerItem = 4;
     static constexpr size_t kMovesAtLeast = 64;
     static constexpr size_t kAhead = 16;  // items fetched ahead of the one read

@@ -1,0 +1,144 @@
+// The broad phase on its own: the kept orders' sorts from any starting order, and the pairs of
+// lists large enough for the sorts' radix path, against the double loop.
+#include "broadphase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "kept_order.h"
+
+using vexlet_broadphase::Box;
+using vexlet_broadphase::BoxList;
+using vexlet_broadphase::KeptOrder;
+using vexlet_broadphase::Keyed;
+
+namespace {
+
+// The order's keys go up, each index below n is there once, with its own key.
+void ExpectSorted(const KeptOrder<Keyed>& order, const std::vector<int64_t>& keys) {
+    ASSERT_EQ(order.size(), keys.size());
+    std::vector<bool> seen(keys.size(), false);
+    for (const Keyed* k = order.begin(); k != order.end(); ++k) {
+        ASSERT_LT(k->index, keys.size());
+        ASSERT_FALSE(seen[k->index]) << "index " << k->index << " twice";
+        seen[k->index] = true;
+        ASSERT_EQ(k->key, keys[k->index]);
+        if (k != order.begin()) {
+            ASSERT_LE(k[-1].key, k->key) << "at " << (k - order.begin());
+        }
+    }
+}
+
+void SortBy(KeptOrder<Keyed>& order, const std::vector<int64_t>& keys) {
+    order.Sort(
+        keys.size(), [&](Keyed& k) { k.key = keys[k.index]; },
+        [&](uint32_t i) { return &keys[i]; });
+}
+
+}  // namespace
+
+// Sizes on both sides of the radix sort's threshold, keys that differ in the low bytes only, the
+// high byte only, across zero, at the ends of the range or not at all; each sorted from nothing,
+// then again after the keys stayed, moved a little, reversed, or were all drawn afresh.
+TEST(KeptOrder, SortsFromAnyStartingOrder) {
+    std::mt19937_64 rng(5);
+    const int64_t kMin = std::numeric_limits<int64_t>::min();
+    const int64_t kMax = std::numeric_limits<int64_t>::max();
+    struct Keys {
+        const char* name;
+        int64_t (*draw)(std::mt19937_64&);
+    };
+    const Keys kinds[] = {
+        {"any", [](std::mt19937_64& r) { return static_cast<int64_t>(r()); }},
+        {"low bytes", [](std::mt19937_64& r) { return static_cast<int64_t>(r() % 300000); }},
+        {"across zero", [](std::mt19937_64& r) { return static_cast<int64_t>(r() % 2001) - 1000; }},
+        {"high byte", [](std::mt19937_64& r) { return static_cast<int64_t>((r() % 256) << 56); }},
+        {"ends",
+         [](std::mt19937_64& r) {
+             const int64_t v[] = {std::numeric_limits<int64_t>::min(), -1, 0, 1,
+                                  std::numeric_limits<int64_t>::max()};
+             return v[r() % 5];
+         }},
+        {"all equal", [](std::mt19937_64&) { return int64_t{42}; }},
+    };
+    for (size_t n : {1, 2, 511, 512, 513, 5000}) {
+        for (const Keys& kind : kinds) {
+            SCOPED_TRACE(::testing::Message() << n << " keys, " << kind.name);
+            std::vector<int64_t> keys(n);
+            for (int64_t& k : keys) k = kind.draw(rng);
+            KeptOrder<Keyed> order;
+            SortBy(order, keys);
+            ExpectSorted(order, keys);
+            for (int change = 0; change < 4; ++change) {
+                SCOPED_TRACE(::testing::Message() << "change " << change);
+                for (int64_t& k : keys) {
+                    if (change == 1 && k > kMin + 8 && k < kMax - 8)
+                        k += static_cast<int64_t>(rng() % 9) - 4;
+                    if (change == 2) k = k == kMin ? kMax : -k;
+                    if (change == 3) k = kind.draw(rng);
+                }
+                SortBy(order, keys);
+                ExpectSorted(order, keys);
+            }
+        }
+    }
+}
+
+namespace {
+
+using PairSet = std::set<std::pair<uint32_t, uint32_t>>;
+
+void Collect(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {
+    auto* found = static_cast<std::vector<std::pair<uint32_t, uint32_t>>*>(context);
+    for (size_t i = 0; i < count; ++i) found->emplace_back(pairs[i].a, pairs[i].b);
+}
+
+}  // namespace
+
+// Thousands of boxes that jump to new places before each call, so that every sort starts from an
+// order that no longer holds; both forms, against the double loop.
+TEST(Broadphase, BoxesThatJumpEveryCall) {
+    std::mt19937 rng(8);
+    const auto at = [&](int range) { return static_cast<int64_t>(rng() % range) - range / 4; };
+    BoxList mine, theirs;
+    vexlet_broadphase::Sweep sweep;
+    for (int call = 0; call < 4; ++call) {
+        SCOPED_TRACE(::testing::Message() << "call " << call);
+        std::vector<Box> a(1500), b(700);
+        for (std::vector<Box>* list : {&a, &b})
+            for (Box& x : *list) {
+                x.left = at(4000);
+                x.top = at(4000);
+                x.right = x.left + at(60) + 15;
+                x.bottom = x.top + at(60) + 15;
+            }
+        mine.Resize(a.size());
+        theirs.Resize(b.size());
+        for (size_t i = 0; i < a.size(); ++i) mine[i] = a[i];
+        for (size_t i = 0; i < b.size(); ++i) theirs[i] = b[i];
+        PairSet within, across;
+        for (uint32_t i = 0; i < a.size(); ++i) {
+            for (uint32_t j = i + 1; j < a.size(); ++j)
+                if (!Apart(a[i], a[j])) within.emplace(i, j);
+            for (uint32_t j = 0; j < b.size(); ++j)
+                if (!Apart(a[i], b[j])) across.emplace(i, j);
+        }
+        ASSERT_GT(within.size(), 100u);
+        std::vector<std::pair<uint32_t, uint32_t>> found;
+        ASSERT_TRUE(sweep.Pairs(mine, Collect, &found));
+        EXPECT_EQ(found.size(), within.size()) << "a pair twice, or missed";
+        EXPECT_EQ(PairSet(found.begin(), found.end()), within);
+        found.clear();
+        ASSERT_TRUE(sweep.Pairs(mine, theirs, Collect, &found));
+        EXPECT_EQ(found.size(), across.size());
+        EXPECT_EQ(PairSet(found.begin(), found.end()), across);
+    }
+}
