@@ -64,10 +64,6 @@ struct State {
         (void)i;
 #endif
     }
-    // What a sweep's box stands for.
-    Vexlet* Sprite(bool pixel, uint32_t box) const {
-        return slots[pixel ? sheetedSlots[box] : box].sprite;
-    }
     vexlet_broadphase::BoxList& Boxes(bool pixel) { return pixel ? sheeted : boxes; }
 };
 
@@ -365,14 +361,28 @@ struct Found {
     bool pixel;
 };
 
-void Keep(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {
+// The sprites of the pairs, kept by rectangles; by pixels, the boxes are the sheeted sprites'.
+void KeepRectangles(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {
     const Found& f = *static_cast<const Found*>(context);
+    const vexlet_group::Slot* mine = f.mine->slots.data();
+    const vexlet_group::Slot* theirs = f.theirs->slots.data();
     for (const vexlet_broadphase::Pair* p = pairs; p != pairs + count; ++p) {
-        Vexlet* s = f.mine->Sprite(f.pixel, p->a);
-        Vexlet* t = f.theirs->Sprite(f.pixel, p->b);
-        if (s != t && (!f.pixel || s->SpriteHitPixel(t))) f.pairs->emplace_back(s, t);
+        Vexlet* s = mine[p->a].sprite;
+        Vexlet* t = theirs[p->b].sprite;
+        if (s != t) f.pairs->emplace_back(s, t);
     }
 }
+
+void KeepPixels(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {
+    const Found& f = *static_cast<const Found*>(context);
+    for (const vexlet_broadphase::Pair* p = pairs; p != pairs + count; ++p) {
+        Vexlet* s = f.mine->slots[f.mine->sheetedSlots[p->a]].sprite;
+        Vexlet* t = f.theirs->slots[f.theirs->sheetedSlots[p->b]].sprite;
+        if (s != t && s->SpriteHitPixel(t)) f.pairs->emplace_back(s, t);
+    }
+}
+
+vexlet_broadphase::Report KeepBy(bool pixel) { return pixel ? KeepPixels : KeepRectangles; }
 
 }  // namespace
 
@@ -383,7 +393,7 @@ int VexletGroup::Hits(std::vector<std::pair<Vexlet*, Vexlet*>>& pairs, SDL_bool 
     Found found{&s, &s, &pairs, pixel == SDL_TRUE};
     try {
         s.Read(found.pixel);
-        s.sweep.Pairs(s.Boxes(found.pixel), Keep, &found);
+        s.sweep.Pairs(s.Boxes(found.pixel), KeepBy(found.pixel), &found);
     } catch (...) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());
@@ -399,7 +409,7 @@ int VexletGroup::Hits(VexletGroup& other, std::vector<std::pair<Vexlet*, Vexlet*
     try {
         s.Read(found.pixel);
         if (&o != &s) o.Read(found.pixel);
-        s.sweep.Pairs(s.Boxes(found.pixel), o.Boxes(found.pixel), Keep, &found);
+        s.sweep.Pairs(s.Boxes(found.pixel), o.Boxes(found.pixel), KeepBy(found.pixel), &found);
     } catch (...) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());

@@ -7,6 +7,14 @@
 
 #include "simd.h"
 
+// The sweep's small steps, inlined into each of the loops that take them: the compiler keeps one
+// copy apart otherwise, and a call for each pair costs as much as the pair.
+#if defined(__GNUC__)
+#define VEXLET_STEP __attribute__((always_inline))
+#else
+#define VEXLET_STEP
+#endif
+
 namespace vexlet_broadphase {
 
 namespace {
@@ -60,6 +68,8 @@ public:
     int32_t operator()(int64_t v) const {
         return static_cast<int32_t>(std::min(std::max(v, m_low), m_high) - m_origin);
     }
+    // Whether v keeps its place exactly, as an offset.
+    bool Reaches(int64_t v) const { return v > m_low && v < m_high; }
 
 private:
     int64_t m_origin, m_low, m_high;
@@ -120,24 +130,35 @@ constexpr uint8_t kLowestSet[16] = {0, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1,
 constexpr uint8_t kRunFromLowest[16] = {0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4};
 
 // The near coordinates of the boxes met, in lines of left, top and bottom edges; a block of lanes
-// past the end, which the reads mask off.
+// past the end, which the reads mask off. True when they are exact: no box out of their reach or
+// of negative size, so that the boxes they show touching touch.
 template <typename Swept>
-void NearLines(const Swept* byLeft, size_t n, const Near& nearX, const Near& nearY,
+bool NearLines(const Swept* byLeft, size_t n, const Near& nearX, const Near& nearY,
                std::vector<int32_t> lines[3]) {
     for (int i = 0; i < 3; ++i) lines[i].resize(n + kLanes);
     int32_t* left = lines[0].data();
     int32_t* top = lines[1].data();
     int32_t* bottom = lines[2].data();
+    int64_t lowest = INT64_MAX, highest = INT64_MIN;  // in y; in x, the first left edge is lowest
+    int64_t rightmost = INT64_MIN;
+    uint32_t inverted = 0;
     for (size_t k = 0; k < n; ++k) {
-        left[k] = nearX(byLeft[k].key);
-        top[k] = nearY(byLeft[k].top);
-        bottom[k] = nearY(byLeft[k].bottom);
+        const Swept& b = byLeft[k];
+        left[k] = nearX(b.key);
+        top[k] = nearY(b.top);
+        bottom[k] = nearY(b.bottom);
+        lowest = std::min(lowest, b.top);
+        highest = std::max(highest, b.bottom);
+        rightmost = std::max(rightmost, b.right);
+        inverted |= b.inverted;
     }
     for (size_t k = n; k < n + kLanes; ++k) {
         left[k] = INT32_MAX;
         top[k] = INT32_MAX;
         bottom[k] = INT32_MIN;
     }
+    return n == 0 || (!inverted && nearX.Reaches(byLeft[0].key) && nearX.Reaches(rightmost) &&
+                      nearY.Reaches(lowest) && nearY.Reaches(highest));
 }
 
 }  // namespace
@@ -247,7 +268,7 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
             byLeft = m_byLeft.data();
         }
         const Near nearX(n ? byLeft[n / 2].key : 0), nearY(n ? byLeft[n / 2].top : 0);
-        NearLines(byLeft, n, nearX, nearY, m_near);
+        const bool nearIsExact = NearLines(byLeft, n, nearX, nearY, m_near);
         // In locals, which the reports cannot change: the reads keep them in registers.
         const int32_t* const nearLeft = m_near[0].data();
         const int32_t* const nearTop = m_near[1].data();
@@ -258,7 +279,7 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
         const bool same = across && lists[0] == lists[1];
         Pair batch[kBatch];
         size_t batched = 0;
-        const auto keep = [&](uint32_t a, uint32_t b) {
+        const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP {
             batch[batched++] = {a, b};
             if (batched == kBatch) {
                 batched = 0;  // first: the report may throw
@@ -266,7 +287,7 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
             }
         };
         // a met before b, b of bSide.
-        const auto pair = [&](uint32_t a, uint32_t b, int bSide) {
+        const auto pair = [&](uint32_t a, uint32_t b, int bSide) VEXLET_STEP {
             if (!across) {
                 keep(std::min(a, b), std::max(a, b));
             } else if (bSide == 1) {
@@ -366,9 +387,10 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
                         const BoxList::Swept& g = byLeft[f + kLowestSet[m]];
                         const uint32_t c = g.index;
                         const int cSide = across && c >= mine ? 1 : 0;
-                        if ((!across || cSide != side) && g.key <= e->right && g.top <= e->bottom &&
-                            g.bottom >= e->top &&
-                            !((g.inverted | e->inverted) && Apart(box(b), box(c))))
+                        if ((!across || cSide != side) &&
+                            (nearIsExact ||
+                             (g.key <= e->right && g.top <= e->bottom && g.bottom >= e->top &&
+                              !((g.inverted | e->inverted) && Apart(box(b), box(c))))))
                             pair(b, c, cSide);
                     }
                     if (four.within != kAllLanes) {
