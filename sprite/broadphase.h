@@ -4,26 +4,29 @@
 // Plain numbers only, no SDL, so that tests and fuzzers drive it alone.
 //
 // Cost, in any layout: O((N + P) log N) for N boxes and P touching pairs. The sorts (by left edge,
-// and by top and bottom edge when the tree is needed, each from the last call's order) take
-// O(N log N) at worst and about O(N) when the boxes moved little. The sweep meets the boxes by left
-// edge. A box that fewer than kScan boxes start within the width of reads those boxes straight from
-// the sorted order, and is done: O(1) per box, with no list to keep. A wider box goes into an
-// active list of the wide boxes met, where every box that starts later finds it; a wide box leaves
-// the list when a scan finds the sweep past its right edge, or when the list, grown to twice its
-// size at the last clean-up, is cleaned up (amortised O(1) per box). While that list is short (at
-// most kScan boxes), the entering box reads it whole: O(1) per box. When it is longer, the box asks
-// the tree instead, which holds the wide boxes met since the list first grew long, ordered by top
-// edge: every box found there overlaps it in y and is either touching (a pair) or passed in x, in
-// which case it leaves the tree for good; each costs O(log N), and each query O(log N) more. Each
-// box enters the tree once and leaves it at most once. So at most O(log N) per box and per pair,
-// whatever the positions, sizes and spread. Each pair is found once: by the read of the box met
-// first when that one is narrow, or in the list or tree when it is wide. The choice between the
+// and by top and bottom edge when the tree is needed, each from the last call's order) take O(N):
+// an insertion sort when the boxes moved little, a radix sort otherwise. The sweep meets the boxes
+// by left edge. A box that fewer than kScan boxes start within the width of reads those boxes
+// straight from the sorted order, and is done: O(1) per box, with no list to keep. A wider box goes
+// into an active list of the wide boxes met, where every box that starts later finds it; a wide box
+// leaves the list when a scan finds the sweep past its right edge, or when the list, grown to twice
+// its size at the last clean-up, is cleaned up (amortised O(1) per box). While that list is short
+// (at most kScan boxes), the entering box reads it whole: O(1) per box. When it is longer, the box
+// asks the tree instead, which holds the wide boxes met since the list first grew long, ordered by
+// top edge: every box found there overlaps it in y and is either touching (a pair) or passed in x,
+// in which case it leaves the tree for good; each costs O(log N), and each query O(log N) more.
+// Each box enters the tree once and leaves it at most once. So at most O(log N) per box and per
+// pair, whatever the positions, sizes and spread. Each pair is found once: by the read of the box
+// met first when that one is narrow, or in the list or tree when it is wide. The choice between the
 // two counts boxes in the sorted order (is the box kScan places on still within this one's
 // width?), so that no statistics of the boxes are involved. (Along y, read "top" for "left"
 // throughout; the choice of axis changes only the constant.)
 //
-// Coordinates are whole 64-bit numbers and are only compared, never subtracted: nothing overflows
-// at the ends of the range.
+// Coordinates are whole 64-bit numbers, compared as they are everywhere but in the read within a
+// box's width: that one compares four boxes at a time by 32-bit near coordinates, offsets from one
+// box of the call held within 32 bits, which keep the boxes' order; where a box lies out of their
+// reach or is of negative size, what they show touching is tested again on the whole numbers.
+// Nothing overflows at the ends of the range.
 #ifndef VEXLET_BROADPHASE_H
 #define VEXLET_BROADPHASE_H
 

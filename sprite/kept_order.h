@@ -1,5 +1,6 @@
 // A sort order of a list's indices by one key, kept from one call to the next: items that moved a
-// little since the last sort are put back in place by an insertion sort in about linear time.
+// little since the last sort are put back in place by an insertion sort in about linear time, and
+// an order that no longer holds is sorted afresh by radix, in linear time too.
 #ifndef VEXLET_KEPT_ORDER_H
 #define VEXLET_KEPT_ORDER_H
 
@@ -29,7 +30,7 @@ public:
     // (read from at(index)),
     // starting from the last order: indices new since then join it at its end, indices no longer
     // below n leave it. The insertion sort's moves are budgeted at a few per item; past the budget
-    // the order has changed too much for it, and a full sort finishes in O(n log n). May throw
+    // the order has changed too much for it, and it is sorted afresh (SortAll). May throw
     // std::bad_alloc while the list grows.
     template <typename Fill, typename At>
     void Sort(size_t n, Fill fill, At at) {
