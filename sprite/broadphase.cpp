@@ -70,6 +70,7 @@ public:
     }
     // Whether v keeps its place exactly, as an offset.
     bool Reaches(int64_t v) const { return v > m_low && v < m_high; }
+    int64_t Origin() const { return m_origin; }
 
 private:
     int64_t m_origin, m_low, m_high;
@@ -130,52 +131,58 @@ constexpr uint8_t kLowestSet[16] = {0, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1,
 constexpr uint8_t kRunFromLowest[16] = {0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4};
 
 // The near coordinates of the boxes met, in lines of left, top and bottom edges; a block of lanes
-// past the end, which the reads mask off. True when they are exact: no box out of their reach or
-// of negative size, so that the boxes they show touching touch.
+// past the end, which the reads mask off. Exact, when every box is within their reach: then they
+// are plain offsets, and the boxes they show touching touch.
 template <typename Swept>
-bool NearLines(const Swept* byLeft, size_t n, const Near& nearX, const Near& nearY,
+void NearLines(const Swept* byLeft, size_t n, const Near& nearX, const Near& nearY, bool exact,
                std::vector<int32_t> lines[3]) {
     for (int i = 0; i < 3; ++i) lines[i].resize(n + kLanes);
     int32_t* left = lines[0].data();
     int32_t* top = lines[1].data();
     int32_t* bottom = lines[2].data();
-    int64_t lowest = INT64_MAX, highest = INT64_MIN;  // in y; in x, the first left edge is lowest
-    int64_t rightmost = INT64_MIN;
-    uint32_t inverted = 0;
-    for (size_t k = 0; k < n; ++k) {
-        const Swept& b = byLeft[k];
-        left[k] = nearX(b.key);
-        top[k] = nearY(b.top);
-        bottom[k] = nearY(b.bottom);
-        lowest = std::min(lowest, b.top);
-        highest = std::max(highest, b.bottom);
-        rightmost = std::max(rightmost, b.right);
-        inverted |= b.inverted;
+    if (exact) {
+        const int64_t x0 = nearX.Origin(), y0 = nearY.Origin();
+        for (size_t k = 0; k < n; ++k) {
+            left[k] = static_cast<int32_t>(byLeft[k].key - x0);
+            top[k] = static_cast<int32_t>(byLeft[k].top - y0);
+            bottom[k] = static_cast<int32_t>(byLeft[k].bottom - y0);
+        }
+    } else {
+        for (size_t k = 0; k < n; ++k) {
+            left[k] = nearX(byLeft[k].key);
+            top[k] = nearY(byLeft[k].top);
+            bottom[k] = nearY(byLeft[k].bottom);
+        }
     }
     for (size_t k = n; k < n + kLanes; ++k) {
         left[k] = INT32_MAX;
         top[k] = INT32_MAX;
         bottom[k] = INT32_MIN;
     }
-    return n == 0 || (!inverted && nearX.Reaches(byLeft[0].key) && nearX.Reaches(rightmost) &&
-                      nearY.Reaches(lowest) && nearY.Reaches(highest));
 }
 
 }  // namespace
 
 void BoxList::SortX(int axis) {
     const Box* b = m_boxes.data();
+    Bounds bounds{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN, false};
     m_byLeft[axis].Sort(
         m_boxes.size(),
-        [b, axis](Swept& s) {
+        [b, axis, &bounds](Swept& s) {
             const Box x = Along(b[s.index], axis);
             s.key = Low(x.left, x.right);
             s.right = High(x.left, x.right);
             s.top = Low(x.top, x.bottom);
             s.bottom = High(x.top, x.bottom);
             s.inverted = Inverted(x);
+            bounds.left = std::min(bounds.left, s.key);
+            bounds.right = std::max(bounds.right, s.right);
+            bounds.top = std::min(bounds.top, s.top);
+            bounds.bottom = std::max(bounds.bottom, s.bottom);
+            bounds.inverted |= s.inverted != 0;
         },
         [b](uint32_t i) { return &b[i]; });
+    m_bounds = bounds;
 }
 
 void BoxList::SortY(int axis) {
@@ -268,7 +275,16 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
             byLeft = m_byLeft.data();
         }
         const Near nearX(n ? byLeft[n / 2].key : 0), nearY(n ? byLeft[n / 2].top : 0);
-        const bool nearIsExact = NearLines(byLeft, n, nearX, nearY, m_near);
+        // Exact near coordinates: every box of both lists within reach, none of negative size.
+        bool nearIsExact = true;
+        for (int l = 0; l < (across ? 2 : 1); ++l) {
+            const BoxList::Bounds& b = lists[l]->m_bounds;
+            if (lists[l]->Size() > 0)
+                nearIsExact = nearIsExact && !b.inverted && nearX.Reaches(b.left) &&
+                              nearX.Reaches(b.right) && nearY.Reaches(b.top) &&
+                              nearY.Reaches(b.bottom);
+        }
+        NearLines(byLeft, n, nearX, nearY, nearIsExact, m_near);
         // In locals, which the reports cannot change: the reads keep them in registers.
         const int32_t* const nearLeft = m_near[0].data();
         const int32_t* const nearTop = m_near[1].data();
@@ -374,6 +390,8 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
                 const size_t k = static_cast<size_t>(e - byLeft);
                 const size_t end = std::min(n, k + kScan);
                 const int32_t right = nearX(e->right);
+                // Where the boxes lie apart, as in a row, the next one starts past b already.
+                if (nearLeft[k + 1] > right) continue;
                 const int32_t from = nearTop[k], to = nearBottom[k];
                 size_t f = k + 1;
                 for (;; f += kLanes) {

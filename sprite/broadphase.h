@@ -97,6 +97,12 @@ private:
     // kept from call to call.
     void Chose(int axis, size_t work);
     std::vector<Box> m_boxes;
+    // What the last SortX met: the lowest and highest edges along and across, and whether any
+    // box was of negative size.
+    struct Bounds {
+        int64_t left, right, top, bottom;
+        bool inverted;
+    } m_bounds{};
     KeptOrder<Swept> m_byLeft[kAxes];
     KeptOrder<Keyed> m_inY[kAxes][kOrdersInY];
     int m_axis = 0;
