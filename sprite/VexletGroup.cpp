@@ -3,6 +3,7 @@
 #include "VexletGroup.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -35,15 +36,22 @@ struct State {
         size_t rank, slot;
         bool valid;
     } cursor{0, 0, false};
-    // The frames, by slot, with the orders of the last sweep; and the sweep's scratch.
-    vexlet_broadphase::BoxList boxes;
-    vexlet_broadphase::Sweep sweep;
-    // For the pixel tests, the frames of the sprites with a sheet alone, and the slot of each:
-    // a sprite without one touches nothing by pixels, and walls or zones without a sheet would
-    // otherwise cost a pair each with everything they cover. Its own orders, kept as the others.
-    vexlet_broadphase::BoxList sheeted;
-    std::vector<uint32_t> sheetedSlots;
-    std::vector<uint32_t> sheetedTo;  // for closing up without memory: each box's new place
+    // What the sweeps keep, made by the first Hits: a group that is only added to and removed
+    // from, as a sprite's many groups may be, stays small and touches none of it.
+    struct Sweeping {
+        // The frames, by slot, with the orders of the last sweep; and the sweep's scratch.
+        vexlet_broadphase::BoxList boxes;
+        vexlet_broadphase::Sweep sweep;
+        // For the pixel tests, the frames of the sprites with a sheet alone, and the slot of
+        // each: a sprite without one touches nothing by pixels, and walls or zones without a sheet
+        // would otherwise cost a pair each with everything they cover. Its own orders, kept as the
+        // others.
+        vexlet_broadphase::BoxList sheeted;
+        std::vector<uint32_t> sheetedSlots;
+        std::vector<uint32_t> sheetedTo;  // for closing up without memory: each box's new place
+        vexlet_broadphase::BoxList& Boxes(bool pixel) { return pixel ? sheeted : boxes; }
+    };
+    std::unique_ptr<Sweeping> sweeping;
 
     void Add(Vexlet* sprite, Membership* m);
     void EmptySlot(Link* link);  // the link is out of the sprite's record already
@@ -53,7 +61,9 @@ struct State {
     bool Step(int direction, size_t* slot) const;
     void Ahead(size_t slot, int direction) const;
     Vexlet* At(size_t want);
-    void Read(bool pixel);
+    // The frames for a sweep, by rectangles or by pixels. May throw std::bad_alloc.
+    vexlet_broadphase::BoxList& Read(bool pixel);
+    void Renumber(Sweeping& w) const;
     // Asks for the sprite some slots on, whose fields a read of slot i will want soon: the
     // sprites lie wherever the game put them, where the processor cannot guess.
     void Ahead(size_t i) const {
@@ -64,7 +74,6 @@ struct State {
         (void)i;
 #endif
     }
-    vexlet_broadphase::BoxList& Boxes(bool pixel) { return pixel ? sheeted : boxes; }
 };
 
 Membership* Membership::Of(Vexlet* sprite, bool make) {
@@ -156,6 +165,27 @@ void State::Count(size_t slot, int change) {
     if (liveValid) live.Count(slot, change);
 }
 
+// The sweeps' orders renumbered as the slots close up (their new numbers are in the links).
+void State::Renumber(Sweeping& w) const {
+    // The sheeted boxes that stay are numbered in their order, as the next read numbers them, and
+    // keep their sprites' new slots.
+    constexpr uint32_t kGone = UINT32_MAX;
+    uint32_t kept = 0;
+    for (size_t k = 0; k < w.sheetedSlots.size(); ++k) {
+        const Slot& s = slots[w.sheetedSlots[k]];
+        w.sheetedTo[k] = s.sprite ? kept : kGone;
+        if (s.sprite) w.sheetedSlots[kept++] = static_cast<uint32_t>(s.link->slot);
+    }
+    w.sheetedSlots.resize(kept);
+    w.sheeted.Renumber([&w](size_t old) -> long long {
+        return w.sheetedTo[old] == kGone ? -1 : static_cast<long long>(w.sheetedTo[old]);
+    });
+    w.boxes.Renumber([this](size_t old) -> long long {
+        const Slot& s = slots[old];
+        return s.sprite ? static_cast<long long>(s.link->slot) : -1;
+    });
+}
+
 // Drops the empty slots, keeping the order of Add and the frames' last sorted orders. Needs no
 // memory: the new slots are worked out in the links first, then the lists close up in place.
 void State::CloseUp() {
@@ -163,23 +193,7 @@ void State::CloseUp() {
     size_t next = 0;
     for (const Slot& s : slots)
         if (s.sprite) s.link->slot = next++;
-    // The sheeted boxes that stay are numbered in their order, as the next read numbers them, and
-    // keep their sprites' new slots.
-    constexpr uint32_t kGone = UINT32_MAX;
-    uint32_t kept = 0;
-    for (size_t k = 0; k < sheetedSlots.size(); ++k) {
-        const Slot& s = slots[sheetedSlots[k]];
-        sheetedTo[k] = s.sprite ? kept : kGone;
-        if (s.sprite) sheetedSlots[kept++] = static_cast<uint32_t>(s.link->slot);
-    }
-    sheetedSlots.resize(kept);
-    sheeted.Renumber([this](size_t old) -> long long {
-        return sheetedTo[old] == kGone ? -1 : static_cast<long long>(sheetedTo[old]);
-    });
-    boxes.Renumber([this](size_t old) -> long long {
-        const Slot& s = slots[old];
-        return s.sprite ? static_cast<long long>(s.link->slot) : -1;
-    });
+    if (sweeping) Renumber(*sweeping);
     for (const Slot& s : slots)
         if (s.sprite) slots[s.link->slot] = s;
     slots.resize(next);
@@ -198,10 +212,7 @@ void State::Clear() {
     slots.clear();
     live.Clear();
     liveValid = false;
-    boxes.Clear();
-    sheeted.Clear();
-    sheetedSlots.clear();
-    sheetedTo.clear();
+    sweeping.reset();
     empty = 0;
     cursor.valid = false;
 }
@@ -275,31 +286,37 @@ Vexlet* State::At(size_t want) {
 // Every sprite's frame, by slot, as SpriteHit reads it; for the pixel tests, only those of the
 // sprites that have a sheet and a frame of some size, without which SpriteHitPixel says no. May
 // throw std::bad_alloc.
-void State::Read(bool pixel) {
+vexlet_broadphase::BoxList& State::Read(bool pixel) {
     CloseUp();
+    if (!sweeping) {
+        sweeping.reset(new (std::nothrow) Sweeping);
+        if (!sweeping) throw std::bad_alloc();
+    }
+    Sweeping& w = *sweeping;
     if (!pixel) {
-        boxes.Resize(slots.size());
+        w.boxes.Resize(slots.size());
         for (size_t i = 0; i < slots.size(); ++i) {
             Ahead(i);
             const vexlet_frame::Rect r = vexlet_frame::Of(*slots[i].sprite);
-            boxes[i] = {r.left, r.top, r.right, r.bottom};
+            w.boxes[i] = {r.left, r.top, r.right, r.bottom};
         }
-        return;
+        return w.boxes;
     }
-    sheetedSlots.resize(slots.size());
-    sheeted.Resize(slots.size());
+    w.sheetedSlots.resize(slots.size());
+    w.sheeted.Resize(slots.size());
     size_t n = 0;
     for (size_t i = 0; i < slots.size(); ++i) {
         Ahead(i);
         const Vexlet& s = *slots[i].sprite;
         if (!s.m_Surface || s.m_BlockWidth <= 0 || s.m_BlockHeight <= 0) continue;
         const vexlet_frame::Rect r = vexlet_frame::Of(s);
-        sheeted[n] = {r.left, r.top, r.right, r.bottom};
-        sheetedSlots[n++] = static_cast<uint32_t>(i);
+        w.sheeted[n] = {r.left, r.top, r.right, r.bottom};
+        w.sheetedSlots[n++] = static_cast<uint32_t>(i);
     }
-    sheeted.Resize(n);
-    sheetedSlots.resize(n);
-    sheetedTo.resize(n);
+    w.sheeted.Resize(n);
+    w.sheetedSlots.resize(n);
+    w.sheetedTo.resize(n);
+    return w.sheeted;
 }
 
 }  // namespace vexlet_group
@@ -376,8 +393,8 @@ void KeepRectangles(void* context, const vexlet_broadphase::Pair* pairs, size_t 
 void KeepPixels(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {
     const Found& f = *static_cast<const Found*>(context);
     for (const vexlet_broadphase::Pair* p = pairs; p != pairs + count; ++p) {
-        Vexlet* s = f.mine->slots[f.mine->sheetedSlots[p->a]].sprite;
-        Vexlet* t = f.theirs->slots[f.theirs->sheetedSlots[p->b]].sprite;
+        Vexlet* s = f.mine->slots[f.mine->sweeping->sheetedSlots[p->a]].sprite;
+        Vexlet* t = f.theirs->slots[f.theirs->sweeping->sheetedSlots[p->b]].sprite;
         if (s != t && s->SpriteHitPixel(t)) f.pairs->emplace_back(s, t);
     }
 }
@@ -392,8 +409,8 @@ int VexletGroup::Hits(std::vector<std::pair<Vexlet*, Vexlet*>>& pairs, SDL_bool 
     State& s = *m_state;
     Found found{&s, &s, &pairs, pixel == SDL_TRUE};
     try {
-        s.Read(found.pixel);
-        s.sweep.Pairs(s.Boxes(found.pixel), KeepBy(found.pixel), &found);
+        vexlet_broadphase::BoxList& boxes = s.Read(found.pixel);
+        s.sweeping->sweep.Pairs(boxes, KeepBy(found.pixel), &found);
     } catch (...) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());
@@ -407,9 +424,9 @@ int VexletGroup::Hits(VexletGroup& other, std::vector<std::pair<Vexlet*, Vexlet*
     State& o = *other.m_state;
     Found found{&s, &o, &pairs, pixel == SDL_TRUE};
     try {
-        s.Read(found.pixel);
-        if (&o != &s) o.Read(found.pixel);
-        s.sweep.Pairs(s.Boxes(found.pixel), o.Boxes(found.pixel), KeepBy(found.pixel), &found);
+        vexlet_broadphase::BoxList& mine = s.Read(found.pixel);
+        vexlet_broadphase::BoxList& theirs = &o != &s ? o.Read(found.pixel) : mine;
+        s.sweeping->sweep.Pairs(mine, theirs, KeepBy(found.pixel), &found);
     } catch (...) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());
