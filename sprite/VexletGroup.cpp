@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "broadphase.h"
+#include "contact.h"
 #include "frame_rect.h"
 #include "group_membership.h"
 #include "link_chunks.h"
@@ -42,14 +43,13 @@ struct State {
         // The frames, by slot, with the orders of the last sweep; and the sweep's scratch.
         vexlet_broadphase::BoxList boxes;
         vexlet_broadphase::Sweep sweep;
-        // For the pixel tests, the frames of the sprites with a sheet alone, and the slot of
-        // each: a sprite without one touches nothing by pixels, and walls or zones without a sheet
-        // would otherwise cost a pair each with everything they cover. Its own orders, kept as the
-        // others.
+        // For the pixel tests, the frames of the sprites that may have a frame cell alone, and the
+        // slot of each: a sprite without one touches nothing by pixels, and walls or zones without
+        // a sheet would otherwise cost a pair each with everything they cover. Its own orders, kept
+        // as the others.
         vexlet_broadphase::BoxList sheeted;
         std::vector<uint32_t> sheetedSlots;
         std::vector<uint32_t> sheetedTo;  // for closing up without memory: each box's new place
-        vexlet_broadphase::BoxList& Boxes(bool pixel) { return pixel ? sheeted : boxes; }
     };
     std::unique_ptr<Sweeping> sweeping;
 
@@ -66,7 +66,7 @@ struct State {
     void Renumber(Sweeping& w) const;
     // Asks for the sprite some slots on, whose fields a read of slot i will want soon: the
     // sprites lie wherever the game put them, where the processor cannot guess.
-    void Ahead(size_t i) const {
+    void Prefetch(size_t i) const {
 #if defined(__GNUC__)
         constexpr size_t kAhead = 8;
         if (i + kAhead < slots.size()) __builtin_prefetch(&slots[i + kAhead].sprite->m_PosX);
@@ -284,8 +284,8 @@ Vexlet* State::At(size_t want) {
 }
 
 // Every sprite's frame, by slot, as SpriteHit reads it; for the pixel tests, only those of the
-// sprites that have a sheet and a frame of some size, without which SpriteHitPixel says no. May
-// throw std::bad_alloc.
+// sprites that may have a frame cell, without which SpriteHitPixel says no. May throw
+// std::bad_alloc.
 vexlet_broadphase::BoxList& State::Read(bool pixel) {
     CloseUp();
     if (!sweeping) {
@@ -296,7 +296,7 @@ vexlet_broadphase::BoxList& State::Read(bool pixel) {
     if (!pixel) {
         w.boxes.Resize(slots.size());
         for (size_t i = 0; i < slots.size(); ++i) {
-            Ahead(i);
+            Prefetch(i);
             const vexlet_frame::Rect r = vexlet_frame::Of(*slots[i].sprite);
             w.boxes[i] = {r.left, r.top, r.right, r.bottom};
         }
@@ -306,9 +306,9 @@ vexlet_broadphase::BoxList& State::Read(bool pixel) {
     w.sheeted.Resize(slots.size());
     size_t n = 0;
     for (size_t i = 0; i < slots.size(); ++i) {
-        Ahead(i);
+        Prefetch(i);
         const Vexlet& s = *slots[i].sprite;
-        if (!s.m_Surface || s.m_BlockWidth <= 0 || s.m_BlockHeight <= 0) continue;
+        if (!vexlet_contact::MayHaveFrameCell(s)) continue;
         const vexlet_frame::Rect r = vexlet_frame::Of(s);
         w.sheeted[n] = {r.left, r.top, r.right, r.bottom};
         w.sheetedSlots[n++] = static_cast<uint32_t>(i);
@@ -375,7 +375,6 @@ struct Found {
     const State* mine;
     const State* theirs;
     std::vector<std::pair<Vexlet*, Vexlet*>>* pairs;
-    bool pixel;
 };
 
 // The sprites of the pairs, kept by rectangles; by pixels, the boxes are the sheeted sprites'.
@@ -407,10 +406,11 @@ int VexletGroup::Hits(std::vector<std::pair<Vexlet*, Vexlet*>>& pairs, SDL_bool 
     pairs.clear();
     if (!m_state) return 0;
     State& s = *m_state;
-    Found found{&s, &s, &pairs, pixel == SDL_TRUE};
+    Found found{&s, &s, &pairs};
+    const bool byPixels = pixel == SDL_TRUE;
     try {
-        vexlet_broadphase::BoxList& boxes = s.Read(found.pixel);
-        s.sweeping->sweep.Pairs(boxes, KeepBy(found.pixel), &found);
+        vexlet_broadphase::BoxList& boxes = s.Read(byPixels);
+        s.sweeping->sweep.Pairs(boxes, KeepBy(byPixels), &found);
     } catch (...) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());
@@ -422,11 +422,12 @@ int VexletGroup::Hits(VexletGroup& other, std::vector<std::pair<Vexlet*, Vexlet*
     if (!m_state || !other.m_state) return 0;
     State& s = *m_state;
     State& o = *other.m_state;
-    Found found{&s, &o, &pairs, pixel == SDL_TRUE};
+    Found found{&s, &o, &pairs};
+    const bool byPixels = pixel == SDL_TRUE;
     try {
-        vexlet_broadphase::BoxList& mine = s.Read(found.pixel);
-        vexlet_broadphase::BoxList& theirs = &o != &s ? o.Read(found.pixel) : mine;
-        s.sweeping->sweep.Pairs(mine, theirs, KeepBy(found.pixel), &found);
+        vexlet_broadphase::BoxList& mine = s.Read(byPixels);
+        vexlet_broadphase::BoxList& theirs = &o != &s ? o.Read(byPixels) : mine;
+        s.sweeping->sweep.Pairs(mine, theirs, KeepBy(byPixels), &found);
     } catch (...) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());

@@ -19,10 +19,15 @@ namespace vexlet_contact {
 
 // Sheet coordinates of the sprite's current frame, when that frame lies wholly inside its sheet:
 // the scan may then read any pixel of the frame without leaving the sheet.
+// The sprite's own fields allow a frame cell: a sheet, a frame of some size, a frame number of
+// the sheet's rows. Without them FrameCell says no, and so does every pixel test of the sprite.
+inline bool MayHaveFrameCell(const Vexlet& s) {
+    return s.m_Surface && s.m_BlockWidth > 0 && s.m_BlockHeight > 0 && s.m_Frame >= 0 &&
+           s.m_PixelWidth >= s.m_BlockWidth;
+}
+
 inline bool FrameCell(const Vexlet& s, Uint32* x, Uint32* y) {
-    if (!s.m_Surface || s.m_BlockWidth <= 0 || s.m_BlockHeight <= 0 || s.m_Frame < 0 ||
-        s.m_PixelWidth < s.m_BlockWidth)
-        return false;
+    if (!MayHaveFrameCell(s)) return false;
     // Unsigned 32-bit divisions, and none for a frame of the first row: the pixel tests run this
     // for both sprites on every call, and a 64-bit division costs more than a small frame's test.
     const long long frame = s.m_Frame;

@@ -94,7 +94,7 @@ private:
         const size_t n = m_order.size();
         if (n < kRadixFrom) {
             std::sort(m_order.begin(), m_order.end(),
-                      [](const Item& a, const Item& b) { return a.key < b.key; });
+                      [](const Item& a, const Item& b) { return ByKey(a, b); });
             return;
         }
         constexpr int kBytes = 8;
