@@ -130,6 +130,47 @@ inline Four Read4(const int32_t* left, const int32_t* top, const int32_t* bottom
 constexpr uint8_t kLowestSet[16] = {0, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0};
 constexpr uint8_t kRunFromLowest[16] = {0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0, 4};
 
+// The near coordinates' lines, and what a read of the boxes after one found: how many it read, and
+// how many of them (their places, in hits) the near coordinates show touching it.
+struct Lines {
+    const int32_t *left, *top, *bottom;
+};
+struct Read {
+    size_t read, hits;
+};
+
+// The boxes after box k that start at or before right and overlap [from, to] in y, up to the first
+// that starts past right. For exact near coordinates, where that box is fewer than kScan on (the
+// lines' padding stops a read at the end): no bound on each turn. Few values, so that the loop
+// keeps them all in registers.
+inline Read ReadWithin(const Lines& l, size_t k, int32_t right, uint32_t* hits) {
+    const int32_t from = l.top[k], to = l.bottom[k];
+    size_t f = k + 1, found = 0;
+    for (;; f += kLanes) {
+        const Four four = Read4(l.left + f, l.top + f, l.bottom + f, right, from, to);
+        for (unsigned m = four.meet; m; m &= m - 1)
+            hits[found++] = static_cast<uint32_t>(f + kLowestSet[m]);
+        if (four.within != kAllLanes) return {f + kRunFromLowest[four.within] - k - 1, found};
+    }
+}
+
+// The same, stopping at end as well, where the near coordinates are clamped and may not.
+inline Read ReadWithin(const Lines& l, size_t k, size_t end, int32_t right, uint32_t* hits) {
+    const int32_t from = l.top[k], to = l.bottom[k];
+    size_t f = k + 1, found = 0;
+    for (;; f += kLanes) {
+        Four four = Read4(l.left + f, l.top + f, l.bottom + f, right, from, to);
+        if (f + kLanes > end) {
+            const unsigned inside = f < end ? (1u << (end - f)) - 1 : 0;
+            four.within &= inside;
+            four.meet &= inside;
+        }
+        for (unsigned m = four.meet; m; m &= m - 1)
+            hits[found++] = static_cast<uint32_t>(f + kLowestSet[m]);
+        if (four.within != kAllLanes) return {f + kRunFromLowest[four.within] - k - 1, found};
+    }
+}
+
 // The near coordinates of the boxes met, in lines of left, top and bottom edges; a block of lanes
 // past the end, which the reads mask off. Exact, when every box is within their reach: then they
 // are plain offsets, and the boxes they show touching touch.
@@ -385,38 +426,27 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
             // list, where each box that starts later finds it.
             if (last - e <= static_cast<ptrdiff_t>(kScan) || e[kScan].key > e->right) {
                 // Four boxes at a time by near coordinates, which pass few but the touching ones;
-                // those are tested on their whole coordinates. Stops at the first box that starts
-                // past b's right edge, or kScan boxes on, where the one kScan on stops it exactly.
+                // where they are not exact, those are tested on their whole coordinates.
                 const size_t k = static_cast<size_t>(e - byLeft);
-                const size_t end = std::min(n, k + kScan);
                 const int32_t right = nearX(e->right);
                 // Where the boxes lie apart, as in a row, the next one starts past b already.
                 if (nearLeft[k + 1] > right) continue;
-                const int32_t from = nearTop[k], to = nearBottom[k];
-                size_t f = k + 1;
-                for (;; f += kLanes) {
-                    Four four = Read4(nearLeft + f, nearTop + f, nearBottom + f, right, from, to);
-                    if (f + kLanes > end) {
-                        const unsigned inside = f < end ? (1u << (end - f)) - 1 : 0;
-                        four.within &= inside;
-                        four.meet &= inside;
-                    }
-                    for (unsigned m = four.meet; m; m &= m - 1) {
-                        const BoxList::Swept& g = byLeft[f + kLowestSet[m]];
-                        const uint32_t c = g.index;
-                        const int cSide = across && c >= mine ? 1 : 0;
-                        if ((!across || cSide != side) &&
-                            (nearIsExact ||
-                             (g.key <= e->right && g.top <= e->bottom && g.bottom >= e->top &&
-                              !((g.inverted | e->inverted) && Apart(box(b), box(c))))))
-                            pair(b, c, cSide);
-                    }
-                    if (four.within != kAllLanes) {
-                        f += kRunFromLowest[four.within];
-                        break;
-                    }
+                uint32_t hits[kScan];
+                const Lines lines{nearLeft, nearTop, nearBottom};
+                const Read r = nearIsExact
+                                   ? ReadWithin(lines, k, right, hits)
+                                   : ReadWithin(lines, k, std::min(n, k + kScan), right, hits);
+                for (const uint32_t* h = hits; h != hits + r.hits; ++h) {
+                    const BoxList::Swept& g = byLeft[*h];
+                    const uint32_t c = g.index;
+                    const int cSide = across && c >= mine ? 1 : 0;
+                    if ((!across || cSide != side) &&
+                        (nearIsExact ||
+                         (g.key <= e->right && g.top <= e->bottom && g.bottom >= e->top &&
+                          !((g.inverted | e->inverted) && Apart(box(b), box(c))))))
+                        pair(b, c, cSide);
                 }
-                work += f - k - 1;
+                work += r.read;
                 continue;
             }
             const int own = across ? side : 0;
