@@ -28,6 +28,26 @@ bool Inverted(const Box& b) { return b.right < b.left || b.bottom < b.top; }
 // The box as a sweep along the axis sees it: along y, with x and y swapped.
 Box Along(const Box& b, int axis) { return axis ? Box{b.top, b.left, b.bottom, b.right} : b; }
 
+// How far high lies past low, in full even at the ends of the range; 0 where it lies before.
+uint64_t Span(int64_t low, int64_t high) {
+    return high < low ? 0 : static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
+}
+
+int64_t Clamp32(int64_t v) { return std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX); }
+
+// v / 2^shift rounded down, for negative numbers too (whose >> the language leaves to each
+// compiler before C++20).
+int64_t FloorShift(int64_t v, int shift) { return v >= 0 ? v >> shift : ~(~v >> shift); }
+
+// A box's key in the strips: its strip (by top edge) above its left edge, both within 32 bits.
+int64_t StripKey(int64_t top, int64_t left, int shift) {
+    return FloorShift(top, shift) * (int64_t{1} << 32) + (left - INT32_MIN);
+}
+int64_t StripOf(int64_t key) { return FloorShift(key, 32); }
+int32_t LeftOf(int64_t key) {
+    return static_cast<int32_t>(static_cast<int64_t>(static_cast<uint32_t>(key)) + INT32_MIN);
+}
+
 // A sweep that reads more than this many boxes for each box met tries the other axis, and keeps
 // to it unless it costs more than kWorseBy times as much: a change of axis costs a full sort.
 constexpr size_t kWorkPerBox = 24;
@@ -125,6 +145,29 @@ inline Four Read4(const int32_t* left, const int32_t* top, const int32_t* bottom
 }
 #endif
 
+// Bit j set where left edge j of four lies before l, or (where atOrBefore) at it too.
+#if VEXLET_SIMD_SSE2
+inline unsigned Before4(const int32_t* left, int32_t l, bool atOrBefore) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
+    const __m128i at = _mm_set1_epi32(l);
+    const __m128i m = atOrBefore ? _mm_xor_si128(_mm_cmpgt_epi32(v, at), _mm_set1_epi32(-1))
+                                 : _mm_cmplt_epi32(v, at);
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(m)));
+}
+#elif VEXLET_SIMD_NEON
+inline unsigned Before4(const int32_t* left, int32_t l, bool atOrBefore) {
+    const int32x4_t v = vld1q_s32(left), at = vdupq_n_s32(l);
+    return LaneBits(atOrBefore ? vcleq_s32(v, at) : vcltq_s32(v, at));
+}
+#else
+inline unsigned Before4(const int32_t* left, int32_t l, bool atOrBefore) {
+    unsigned m = 0;
+    for (size_t j = 0; j < kLanes; ++j)
+        m |= static_cast<unsigned>(atOrBefore ? left[j] <= l : left[j] < l) << j;
+    return m;
+}
+#endif
+
 // Bits of four lanes: the lowest one set, and how many are set from the lowest up before the
 // first clear one. Tables, as 32-bit ARM and MIPS would call a library function for either.
 constexpr uint8_t kLowestSet[16] = {0, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0};
@@ -154,20 +197,35 @@ inline Read ReadWithin(const Lines& l, size_t k, int32_t right, uint32_t* hits) 
     }
 }
 
-// The same, stopping at end as well, where the near coordinates are clamped and may not.
-inline Read ReadWithin(const Lines& l, size_t k, size_t end, int32_t right, uint32_t* hits) {
-    const int32_t from = l.top[k], to = l.bottom[k];
-    size_t f = k + 1, found = 0;
+// The lanes of four from f that lie before end, f <= end; without a branch, which would be
+// mispredicted at the end of each short read.
+inline unsigned Inside(size_t f, size_t end) { return (1u << std::min(end - f, kLanes)) - 1; }
+
+// The first place from f on, before end, whose left edge does not lie before l (or at it, where
+// atOrBefore): four at a time, as a cursor moves by a box or two for each box met, and a loop
+// that stops after one or two steps is mispredicted each time.
+inline size_t Skip(const int32_t* left, size_t f, size_t end, int32_t l, bool atOrBefore) {
+    for (;; f += kLanes) {
+        const unsigned before = Before4(left + f, l, atOrBefore) & Inside(f, end);
+        if (before != kAllLanes) return f + kRunFromLowest[before];
+    }
+}
+
+// The boxes from f up to end that start at or before right and overlap [from, to] in y, up to the
+// first that starts past right: where the near coordinates are clamped and may not stop a read,
+// and in a strip, which ends before the lines do.
+inline Read ReadFrom(const Lines& l, size_t f, size_t end, int32_t right, int32_t from, int32_t to,
+                     uint32_t* hits) {
+    const size_t first = f;
+    size_t found = 0;
     for (;; f += kLanes) {
         Four four = Read4(l.left + f, l.top + f, l.bottom + f, right, from, to);
-        if (f + kLanes > end) {
-            const unsigned inside = f < end ? (1u << (end - f)) - 1 : 0;
-            four.within &= inside;
-            four.meet &= inside;
-        }
+        const unsigned inside = Inside(f, end);
+        four.within &= inside;
+        four.meet &= inside;
         for (unsigned m = four.meet; m; m &= m - 1)
             hits[found++] = static_cast<uint32_t>(f + kLowestSet[m]);
-        if (four.within != kAllLanes) return {f + kRunFromLowest[four.within] - k - 1, found};
+        if (four.within != kAllLanes) return {f + kRunFromLowest[four.within] - first, found};
     }
 }
 
@@ -206,7 +264,7 @@ void NearLines(const Swept* byLeft, size_t n, const Near& nearX, const Near& nea
 
 void BoxList::SortX(int axis) {
     const Box* b = m_boxes.data();
-    Bounds bounds{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN, false};
+    Bounds bounds{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN, false, 0};
     m_byLeft[axis].Sort(
         m_boxes.size(),
         [b, axis, &bounds](Swept& s) {
@@ -221,9 +279,48 @@ void BoxList::SortX(int axis) {
             bounds.top = std::min(bounds.top, s.top);
             bounds.bottom = std::max(bounds.bottom, s.bottom);
             bounds.inverted |= s.inverted != 0;
+            bounds.tallest =
+                std::max(bounds.tallest, axis ? Span(s.key, s.right) : Span(s.top, s.bottom));
         },
         [b](uint32_t i) { return &b[i]; });
     m_bounds = bounds;
+    ChoseStrips(bounds);
+}
+
+void BoxList::ChoseStrips(const Bounds& b) {
+    m_stripShift = 0;
+    if (m_boxes.empty() || b.inverted || b.left < INT32_MIN || b.right > INT32_MAX ||
+        b.top < INT32_MIN || b.bottom > INT32_MAX)
+        return;
+    int shift = 1;  // the tallest is below 2^32, so the loop ends by 32
+    while ((uint64_t{1} << shift) < b.tallest) ++shift;
+    m_stripShift = shift;
+}
+
+bool BoxList::SortStrips(int shift) {
+    const Box* b = m_boxes.data();
+    Bounds bounds{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN, false, 0};
+    m_byStrip.Sort(
+        m_boxes.size(),
+        [b, shift, &bounds](Swept& s) {
+            const Box& x = b[s.index];
+            s.right = x.right;
+            s.top = x.top;
+            s.bottom = x.bottom;
+            s.inverted = Inverted(x);
+            bounds.left = std::min(bounds.left, x.left);
+            bounds.right = std::max(bounds.right, x.right);
+            bounds.top = std::min(bounds.top, x.top);
+            bounds.bottom = std::max(bounds.bottom, x.bottom);
+            bounds.inverted |= s.inverted != 0;
+            bounds.tallest = std::max(bounds.tallest, Span(x.top, x.bottom));
+            // Out of 32 bits, the key is only kept in range: these strips will not be swept.
+            s.key = StripKey(Clamp32(x.top), Clamp32(x.left), shift);
+        },
+        [b](uint32_t i) { return &b[i]; });
+    m_bounds = bounds;
+    ChoseStrips(bounds);
+    return m_stripShift != 0 && m_stripShift <= shift;
 }
 
 void BoxList::SortY(int axis) {
@@ -301,12 +398,109 @@ void Sweep::PlaceByTop(BoxList* lists[2], bool across, int axis) {
     m_entered.assign(n, 0);
 }
 
+// The sweep by strips. A box no taller than a strip reaches at most the next strip down, so that
+// a box touches only boxes of its own strip and of the two beside it. Each strip is read in order
+// of left edge, with a cursor in each of the strips beside it; each box reads, in its own strip
+// and in the one below, the boxes that start at or after its left edge and within its width, and
+// in the one above those that start after its left edge and within its width. Of two boxes that
+// touch, one starts within the other's width, so each pair is found once, by one of them. In a
+// field, a strip holds few of the boxes within a box's width, where the sweep along x reads them
+// all. Every box reads at most kScan boxes in each strip, and the cursors move each box by once:
+// O(N + P) after the sort. A box that would read more gives the call back to Run.
+bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, void* context) {
+    const bool two = across && lists[1] != lists[0];
+    bool fit = lists[0]->SortStrips(shift);
+    if (two) fit = lists[1]->SortStrips(shift) && fit;  // both sorted, for the next call's sake
+    if (!fit) return false;
+    const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
+    const size_t n = mine + (across ? lists[1]->Size() : 0);
+    const BoxList::Swept* by = lists[0]->m_byStrip.begin();
+    if (across) {
+        Merge(lists[0]->m_byStrip, lists[1]->m_byStrip, mine, m_byLeft);
+        by = m_byLeft.data();
+    }
+    // Every coordinate is within 32 bits: the lines hold them as they are.
+    for (int i = 0; i < 3; ++i) m_near[i].resize(n + kLanes);
+    int32_t* const left = m_near[0].data();
+    int32_t* const top = m_near[1].data();
+    int32_t* const bottom = m_near[2].data();
+    m_stripFrom.clear();
+    for (size_t k = 0; k < n; ++k) {
+        left[k] = LeftOf(by[k].key);
+        top[k] = static_cast<int32_t>(by[k].top);
+        bottom[k] = static_cast<int32_t>(by[k].bottom);
+        if (k == 0 || StripOf(by[k].key) != StripOf(by[k - 1].key))
+            m_stripFrom.push_back(static_cast<uint32_t>(k));
+    }
+    m_stripFrom.push_back(static_cast<uint32_t>(n));
+    for (size_t k = n; k < n + kLanes; ++k) {
+        left[k] = INT32_MAX;
+        top[k] = INT32_MAX;
+        bottom[k] = INT32_MIN;
+    }
+    const Lines lines{left, top, bottom};
+    const bool same = across && !two;
+    m_found.clear();
+    // Boxes p and q of the merged order.
+    const auto keep = [&](uint32_t p, uint32_t q) VEXLET_STEP {
+        if (!across) {
+            m_found.push_back({std::min(p, q), std::max(p, q)});
+            return;
+        }
+        if ((p < mine) == (q < mine)) return;
+        const uint32_t a = p < mine ? p : q, b = (p < mine ? q : p) - mine;
+        if (!same || a != b) m_found.push_back({a, b});
+    };
+    uint32_t hits[kScan];
+    const size_t strips = m_stripFrom.size() - 1;
+    for (size_t j = 0; j < strips; ++j) {
+        const size_t from = m_stripFrom[j], to = m_stripFrom[j + 1];
+        const int64_t strip = StripOf(by[from].key);
+        // The strips above and below, where they hold boxes; the cursors in them.
+        const bool above = j > 0 && StripOf(by[m_stripFrom[j - 1]].key) == strip - 1;
+        const bool below = j + 1 < strips && StripOf(by[to].key) == strip + 1;
+        size_t up = above ? m_stripFrom[j - 1] : from;
+        const size_t down = to, downTo = below ? m_stripFrom[j + 2] : to;
+        size_t cursor = down;
+        for (size_t k = from; k < to; ++k) {
+            const int32_t l = left[k];
+            const int32_t right = static_cast<int32_t>(by[k].right);
+            // The boxes from f on, before end, within this one's width: false where there may be
+            // more than kScan.
+            const auto read = [&](size_t f, size_t end) VEXLET_STEP {
+                const size_t stop = std::min(end, f + kScan);
+                const Read r = ReadFrom(lines, f, stop, right, top[k], bottom[k], hits);
+                if (r.read == stop - f && stop < end) return false;
+                for (const uint32_t* h = hits; h != hits + r.hits; ++h)
+                    keep(by[k].index, by[*h].index);
+                return true;
+            };
+            if (k + 1 < to && left[k + 1] <= right && !read(k + 1, to)) return Crowded();
+            cursor = Skip(left, cursor, downTo, l, false);
+            if (cursor < downTo && left[cursor] <= right && !read(cursor, downTo)) return Crowded();
+            up = Skip(left, up, from, l, true);
+            if (up < from && left[up] <= right && !read(up, from)) return Crowded();
+        }
+    }
+    report(context, m_found.data(), m_found.size());
+    return true;
+}
+
 bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
     try {
         const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
         const size_t n = mine + (across ? lists[1]->Size() : 0);
         // Leaf values count boxes, in int32_t.
         if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+        // The strips, where every box of both lists fits them, and they were not too crowded
+        // a few calls ago.
+        const int shift = across ? std::max(lists[0]->m_stripShift, lists[1]->m_stripShift)
+                                 : lists[0]->m_stripShift;
+        if (m_stripsRest > 0)
+            --m_stripsRest;
+        else if (shift && lists[0]->m_stripShift && (!across || lists[1]->m_stripShift) &&
+                 Strips(lists, across, shift, report, context))
+            return true;
         const int axis = lists[0]->m_axis;
         lists[0]->SortX(axis);
         if (across && lists[1] != lists[0]) lists[1]->SortX(axis);
@@ -433,9 +627,9 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
                 if (nearLeft[k + 1] > right) continue;
                 uint32_t hits[kScan];
                 const Lines lines{nearLeft, nearTop, nearBottom};
-                const Read r = nearIsExact
-                                   ? ReadWithin(lines, k, right, hits)
-                                   : ReadWithin(lines, k, std::min(n, k + kScan), right, hits);
+                const Read r = nearIsExact ? ReadWithin(lines, k, right, hits)
+                                           : ReadFrom(lines, k + 1, std::min(n, k + kScan), right,
+                                                      nearTop[k], nearBottom[k], hits);
                 for (const uint32_t* h = hits; h != hits + r.hits; ++h) {
                     const BoxList::Swept& g = byLeft[*h];
                     const uint32_t c = g.index;

@@ -22,6 +22,16 @@
 // width?), so that no statistics of the boxes are involved. (Along y, read "top" for "left"
 // throughout; the choice of axis changes only the constant.)
 //
+// Where every box lies within 32 bits and none is of negative size, as in nearly every game, a call
+// tries strips first (Sweep::Strips): the boxes sorted by strip, as high as the tallest box
+// (rounded up to a power of 2), and by left edge within a strip, from the last call's order. A box
+// touches only boxes of its own strip and the two beside it, and in a field a strip holds few of
+// the boxes that start within a box's width, where the sweep along x reads them all: about 16 of
+// them for 100 000 boxes of 32 pixels, against one in every strip. Each read is bounded by kScan,
+// so the strips cost O(N + P) after the sort; a call where some box would read more gives them up
+// having reported nothing, sweeps as above, and the next calls sweep so straight away. The bound
+// above holds for every call.
+//
 // Coordinates are whole 64-bit numbers, compared as they are everywhere but in the read within a
 // box's width: that one compares four boxes at a time by 32-bit near coordinates, offsets from one
 // box of the call held within 32 bits, which keep the boxes' order; where a box lies out of their
@@ -64,6 +74,7 @@ public:
             m_byLeft[axis].Renumber(to);
             for (KeptOrder<Keyed>& o : m_inY[axis]) o.Renumber(to);
         }
+        m_byStrip.Renumber(to);
     }
     // Forgets the boxes and the orders.
     void Clear() {
@@ -72,15 +83,17 @@ public:
             m_byLeft[axis].Clear();
             for (KeptOrder<Keyed>& o : m_inY[axis]) o.Clear();
         }
+        m_byStrip.Clear();
         m_axis = 0;
         m_tried[0] = m_tried[1] = false;
+        m_stripShift = 0;
     }
 
 private:
     friend class Sweep;
     // A box as the sweep meets it, by left edge, with the rest of its place.
     struct Swept {
-        int64_t key;  // the left edge
+        int64_t key;  // the left edge; in the strips, see m_byStrip
         uint32_t index;
         uint32_t inverted;  // of negative size: tested exactly when found
         int64_t right, top, bottom;
@@ -91,18 +104,28 @@ private:
     static constexpr int kAxes = 2;
     void SortX(int axis);
     void SortY(int axis);
+    // Sorts the boxes by strip, of height 2^shift by top edge, then by left edge, into m_byStrip;
+    // false where some box does not fit the strips (see Sweep::Strips).
+    bool SortStrips(int shift);
     // After a sweep along axis that cost work (boxes read and trees asked, beyond the pairs):
     // the next sweep goes along the other axis when this one cost much and the other one cost
     // less when last tried, or was never tried. Either axis keeps the bound; the cheaper one is
     // kept from call to call.
     void Chose(int axis, size_t work);
     std::vector<Box> m_boxes;
-    // What the last SortX met: the lowest and highest edges along and across, and whether any
-    // box was of negative size.
+    // What the last SortX met: the lowest and highest edges along and across, whether any box was
+    // of negative size, and the height of the tallest box (in y, whichever the axis).
     struct Bounds {
         int64_t left, right, top, bottom;
         bool inverted;
+        uint64_t tallest;
     } m_bounds{};
+    // By strip: the key is the strip's number times 2^32, plus the left edge less INT32_MIN.
+    KeptOrder<Swept> m_byStrip;
+    // The strips' height the next call tries, as a power of 2, from what the last sort met: 0
+    // where they cannot serve.
+    void ChoseStrips(const Bounds& b);
+    int m_stripShift = 0;
     KeptOrder<Swept> m_byLeft[kAxes];
     KeptOrder<Keyed> m_inY[kAxes][kOrdersInY];
     int m_axis = 0;
@@ -145,6 +168,19 @@ private:
     // The work of a question to the tree, counted as boxes read.
     static constexpr size_t kTreeWork = 64;
     bool Run(BoxList* lists[2], bool across, Report report, void* context);
+    // The sweep by strips, where every box is within 32 bits and no taller than a strip (of
+    // height 2^shift): false, having reported nothing, where some box does not fit them or would
+    // read more than kScan boxes of a strip; Run then sweeps as it would otherwise.
+    bool Strips(BoxList* lists[2], bool across, int shift, Report report, void* context);
+    // Calls to go without trying the strips, after they were found too crowded.
+    static constexpr unsigned kStripsRest = 32;
+    unsigned m_stripsRest = 0;
+    bool Crowded() {
+        m_stripsRest = kStripsRest;
+        return false;
+    }
+    std::vector<Pair> m_found;          // of the sweep by strips, reported once it is done
+    std::vector<uint32_t> m_stripFrom;  // where each strip starts among the boxes by strip
     // The pairs are handed over in batches, so that the call costs little beside each pair.
     static constexpr size_t kBatch = 256;
     void PlaceByTop(BoxList* lists[2], bool across, int axis);

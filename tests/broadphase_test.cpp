@@ -142,3 +142,85 @@ TEST(Broadphase, BoxesThatJumpEveryCall) {
         EXPECT_EQ(PairSet(found.begin(), found.end()), across);
     }
 }
+
+namespace {
+
+// Both forms of a sweep of a and b against the double loop.
+void ExpectPairs(vexlet_broadphase::Sweep& sweep, BoxList& mine, BoxList& theirs,
+                 const std::vector<Box>& a, const std::vector<Box>& b) {
+    mine.Resize(a.size());
+    theirs.Resize(b.size());
+    for (size_t i = 0; i < a.size(); ++i) mine[i] = a[i];
+    for (size_t i = 0; i < b.size(); ++i) theirs[i] = b[i];
+    PairSet within, across;
+    for (uint32_t i = 0; i < a.size(); ++i) {
+        for (uint32_t j = i + 1; j < a.size(); ++j)
+            if (!Apart(a[i], a[j])) within.emplace(i, j);
+        for (uint32_t j = 0; j < b.size(); ++j)
+            if (!Apart(a[i], b[j])) across.emplace(i, j);
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> found;
+    ASSERT_TRUE(sweep.Pairs(mine, Collect, &found));
+    EXPECT_EQ(found.size(), within.size()) << "a pair twice, or missed";
+    EXPECT_EQ(PairSet(found.begin(), found.end()), within);
+    found.clear();
+    ASSERT_TRUE(sweep.Pairs(mine, theirs, Collect, &found));
+    EXPECT_EQ(found.size(), across.size());
+    EXPECT_EQ(PairSet(found.begin(), found.end()), across);
+}
+
+}  // namespace
+
+// Fields of boxes within 32 bits, as a game's level is, which the sweep takes by strips of the
+// tallest box's height, over calls in which the boxes drift across strips, a box grows taller
+// than the strips, a crowd gathers beyond what a strip may read and leaves again, and the field
+// reaches out of 32 bits and back.
+TEST(Broadphase, FieldsByStripsOverManyCalls) {
+    struct Case {
+        const char* name;
+        int64_t origin;  // where the field lies: around 0, or at an end of 32 bits
+        int side, size, step;
+        int tallAt, crowdFrom, crowdTo, farAt;  // calls at which each happens, or -1
+    };
+    const Case cases[] = {
+        {"drifting about 0", -3000, 6000, 40, 30, -1, -1, -1, -1},
+        {"a box grows tall", 0, 6000, 40, 30, 5, -1, -1, -1},
+        {"a crowd gathers and leaves", 1000, 6000, 40, 30, -1, 4, 8, -1},
+        {"at the high end of 32 bits", INT32_MAX - 7000, 6000, 40, 30, -1, -1, -1, 6},
+        {"at the low end of 32 bits", INT32_MIN + 500, 6000, 40, 30, -1, -1, -1, 6},
+        {"small boxes, close", 0, 800, 6, 4, -1, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(21);
+        const auto draw = [&](int range) { return static_cast<int64_t>(rng() % range); };
+        std::vector<Box> a(900), b(400);
+        for (std::vector<Box>* list : {&a, &b})
+            for (Box& x : *list) {
+                x.left = c.origin + draw(c.side);
+                x.top = c.origin + draw(c.side);
+                x.right = x.left + draw(c.size);
+                x.bottom = x.top + draw(c.size);
+            }
+        BoxList mine, theirs;
+        vexlet_broadphase::Sweep sweep;
+        // Past the calls the sweep rests from strips after a crowd.
+        for (int call = 0; call < 48; ++call) {
+            SCOPED_TRACE(::testing::Message() << "call " << call);
+            std::vector<Box> sa = a, sb = b;
+            if (call >= c.tallAt && c.tallAt >= 0) sa[7].bottom = sa[7].top + 5000;
+            if (call >= c.crowdFrom && call < c.crowdTo)
+                for (size_t i = 0; i < 200; ++i)
+                    sa[i] = sb[i] = {c.origin, c.origin, c.origin + 3, c.origin + 3};
+            if (call == c.farAt) sa[3] = {0, 0, INT64_MAX, 10};
+            ExpectPairs(sweep, mine, theirs, sa, sb);
+            // Every box drifts a little, in x and y, and some across a strip's edge.
+            for (std::vector<Box>* list : {&a, &b})
+                for (Box& x : *list) {
+                    const int64_t dx = draw(2 * c.step + 1) - c.step,
+                                  dy = draw(2 * c.step + 1) - c.step;
+                    x = {x.left + dx, x.top + dy, x.right + dx, x.bottom + dy};
+                }
+        }
+    }
+}

@@ -39,8 +39,11 @@ int64_t Plus(int64_t v, int d) {
     return v + d;
 }
 
-// A coordinate: mostly near the list's spot, sometimes at or near an end of the range, or any.
-int64_t Coordinate(Input& in, int64_t spot, int spread) {
+// A coordinate: mostly near the list's spot, sometimes at or near an end of the range, or any;
+// always near the spot where the list is tame, as in a game's level, where every box is within 32
+// bits.
+int64_t Coordinate(Input& in, int64_t spot, int spread, bool tame) {
+    if (tame) return Plus(spot, in.Byte() % (spread + 1));
     switch (in.Byte() % 8) {
     case 0: return INT64_MIN + in.Byte() % 4;
     case 1: return INT64_MAX - in.Byte() % 4;
@@ -49,19 +52,24 @@ int64_t Coordinate(Input& in, int64_t spot, int spread) {
     }
 }
 
-int64_t Extent(Input& in, int64_t from) {
+int64_t Extent(Input& in, int64_t from, bool tame) {
     const uint8_t kind = in.Byte();
+    if (tame) {  // now and then of negative size, or far taller than the rest
+        if (kind % 64 == 0) return Plus(from, -1);
+        if (kind % 64 == 1) return Plus(from, 1 << 20);
+        return Plus(from, kind % 4 == 0 ? 100 : kind / 16);
+    }
     if (kind % 16 == 0) return Plus(from, -(kind / 16));  // negative size
     if (kind % 16 == 1) return INT64_MAX;                 // as far as it goes
     return Plus(from, kind % 16 == 2 ? 1000 : kind / 16);
 }
 
-Box MakeBox(Input& in, int64_t spot, int spread) {
+Box MakeBox(Input& in, int64_t spot, int spread, bool tame) {
     Box b;
-    b.left = Coordinate(in, spot, spread);
-    b.top = Coordinate(in, spot, spread);
-    b.right = Extent(in, b.left);
-    b.bottom = Extent(in, b.top);
+    b.left = Coordinate(in, spot, spread, tame);
+    b.top = Coordinate(in, spot, spread, tame);
+    b.right = Extent(in, b.left, tame);
+    b.bottom = Extent(in, b.top, tame);
     return b;
 }
 
@@ -104,11 +112,12 @@ void Check(const PairList& expected, Found& found) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
     const int spread = in.Byte();  // small: many boxes met at once, as a column would be
-    const int64_t spot = static_cast<int64_t>(in.U64());
+    const bool tame = in.Byte() % 2;
+    const int64_t spot = tame ? static_cast<int32_t>(in.U64()) : static_cast<int64_t>(in.U64());
     std::vector<Box> mine, theirs;
     const size_t n = in.Byte() % 200, m = in.Byte() % 100;
-    for (size_t i = 0; i < n; ++i) mine.push_back(MakeBox(in, spot, spread));
-    for (size_t i = 0; i < m; ++i) theirs.push_back(MakeBox(in, spot, spread));
+    for (size_t i = 0; i < n; ++i) mine.push_back(MakeBox(in, spot, spread, tame));
+    for (size_t i = 0; i < m; ++i) theirs.push_back(MakeBox(in, spot, spread, tame));
     BoxList a, b;
     vexlet_broadphase::Sweep sweep;
     for (int call = 0; call < 4; ++call) {
@@ -131,9 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const int8_t d = static_cast<int8_t>(in.Byte());
                 x.left = Plus(x.left, d);
                 x.right = Plus(x.right, d);
+                const int8_t e = static_cast<int8_t>(in.Byte());  // into another strip, at times
+                x.top = Plus(x.top, e);
+                x.bottom = Plus(x.bottom, e);
             }
         if (in.Byte() % 4 == 0 && !mine.empty()) mine.resize(in.Byte() % mine.size());
-        if (in.Byte() % 4 == 0) mine.push_back(MakeBox(in, spot, spread));
+        if (in.Byte() % 4 == 0) mine.push_back(MakeBox(in, spot, spread, tame));
         if (in.Empty()) break;
     }
     return 0;
