@@ -232,7 +232,6 @@ inline Read ReadFrom(const Lines& l, size_t f, size_t end, int32_t right, int32_
 // The near coordinates of the boxes met, in lines of left, top and bottom edges; a block of lanes
 // past the end, which the reads mask off. Exact, when every box is within their reach: then they
 // are plain offsets, and the boxes they show touching touch.
-template <typename Swept>
 void NearLines(const Swept* byLeft, size_t n, const Near& nearX, const Near& nearY, bool exact,
                std::vector<int32_t> lines[3]) {
     for (int i = 0; i < 3; ++i) lines[i].resize(n + kLanes);
@@ -398,90 +397,116 @@ void Sweep::PlaceByTop(BoxList* lists[2], bool across, int axis) {
     m_entered.assign(n, 0);
 }
 
-// The sweep by strips. A box no taller than a strip reaches at most the next strip down, so that
-// a box touches only boxes of its own strip and of the two beside it. Each strip is read in order
-// of left edge, with a cursor in each of the strips beside it; each box reads, in its own strip
-// and in the one below, the boxes that start at or after its left edge and within its width, and
-// in the one above those that start after its left edge and within its width. Of two boxes that
-// touch, one starts within the other's width, so each pair is found once, by one of them. In a
-// field, a strip holds few of the boxes within a box's width, where the sweep along x reads them
-// all. Every box reads at most kScan boxes in each strip, and the cursors move each box by once:
-// O(N + P) after the sort. A box that would read more gives the call back to Run.
-bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, void* context) {
-    const bool two = across && lists[1] != lists[0];
-    bool fit = lists[0]->SortStrips(shift);
-    if (two) fit = lists[1]->SortStrips(shift) && fit;  // both sorted, for the next call's sake
-    if (!fit) return false;
-    const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
-    const size_t n = mine + (across ? lists[1]->Size() : 0);
-    const BoxList::Swept* by = lists[0]->m_byStrip.begin();
-    if (across) {
-        Merge(lists[0]->m_byStrip, lists[1]->m_byStrip, mine, m_byLeft);
-        by = m_byLeft.data();
-    }
-    // Every coordinate is within 32 bits: the lines hold them as they are.
-    for (int i = 0; i < 3; ++i) m_near[i].resize(n + kLanes);
-    int32_t* const left = m_near[0].data();
-    int32_t* const top = m_near[1].data();
-    int32_t* const bottom = m_near[2].data();
-    m_stripFrom.clear();
+namespace {
+
+// A list by strips as the reads take it: its boxes in order, their lines (the coordinates as they
+// are, all within 32 bits), and where each strip starts, with the end of the last one after it.
+struct Laid {
+    const Swept* by;
+    Lines lines;
+    const uint32_t* from;
+    size_t strips;
+    int64_t Strip(size_t j) const { return StripOf(by[from[j]].key); }
+};
+
+Laid Lay(const Swept* by, size_t n, std::vector<int32_t> lines[3], std::vector<uint32_t>& from) {
+    for (int i = 0; i < 3; ++i) lines[i].resize(n + kLanes);
+    int32_t* const left = lines[0].data();
+    int32_t* const top = lines[1].data();
+    int32_t* const bottom = lines[2].data();
+    from.clear();
     for (size_t k = 0; k < n; ++k) {
         left[k] = LeftOf(by[k].key);
         top[k] = static_cast<int32_t>(by[k].top);
         bottom[k] = static_cast<int32_t>(by[k].bottom);
         if (k == 0 || StripOf(by[k].key) != StripOf(by[k - 1].key))
-            m_stripFrom.push_back(static_cast<uint32_t>(k));
+            from.push_back(static_cast<uint32_t>(k));
     }
-    m_stripFrom.push_back(static_cast<uint32_t>(n));
+    const size_t strips = from.size();
+    from.push_back(static_cast<uint32_t>(n));
     for (size_t k = n; k < n + kLanes; ++k) {
         left[k] = INT32_MAX;
         top[k] = INT32_MAX;
         bottom[k] = INT32_MIN;
     }
-    const Lines lines{left, top, bottom};
-    const bool same = across && !two;
-    m_found.clear();
-    // Boxes p and q of the merged order.
-    const auto keep = [&](uint32_t p, uint32_t q) VEXLET_STEP {
-        if (!across) {
-            m_found.push_back({std::min(p, q), std::max(p, q)});
-            return;
-        }
-        if ((p < mine) == (q < mine)) return;
-        const uint32_t a = p < mine ? p : q, b = (p < mine ? q : p) - mine;
-        if (!same || a != b) m_found.push_back({a, b});
-    };
+    return {by, {left, top, bottom}, from.data(), strips};
+}
+
+// Box k of r against the boxes of t from f on, before end, that start within its width: keep(a, b)
+// for each that touches it, a of r and b of t. False where there may be more than kScan.
+template <typename Keep>
+VEXLET_STEP inline bool ReadOn(const Laid& r, size_t k, const Laid& t, size_t f, size_t end,
+                               Keep& keep) {
     uint32_t hits[kScan];
-    const size_t strips = m_stripFrom.size() - 1;
-    for (size_t j = 0; j < strips; ++j) {
-        const size_t from = m_stripFrom[j], to = m_stripFrom[j + 1];
-        const int64_t strip = StripOf(by[from].key);
-        // The strips above and below, where they hold boxes; the cursors in them.
-        const bool above = j > 0 && StripOf(by[m_stripFrom[j - 1]].key) == strip - 1;
-        const bool below = j + 1 < strips && StripOf(by[to].key) == strip + 1;
-        size_t up = above ? m_stripFrom[j - 1] : from;
-        const size_t down = to, downTo = below ? m_stripFrom[j + 2] : to;
-        size_t cursor = down;
+    const size_t stop = std::min(end, f + kScan);
+    const Read got = ReadFrom(t.lines, f, stop, static_cast<int32_t>(r.by[k].right), r.lines.top[k],
+                              r.lines.bottom[k], hits);
+    if (got.read == stop - f && stop < end) return false;
+    for (const uint32_t* h = hits; h != hits + got.hits; ++h) keep(r.by[k].index, t.by[*h].index);
+    return true;
+}
+
+// Each box reads its own strip after it, the strip below from its left edge on, and the strip
+// above past its left edge.
+template <typename Keep>
+bool ReadStrips(const Laid& l, Keep keep) {
+    const int32_t* const left = l.lines.left;
+    for (size_t j = 0; j < l.strips; ++j) {
+        const size_t from = l.from[j], to = l.from[j + 1];
+        const int64_t strip = l.Strip(j);
+        const bool above = j > 0 && l.Strip(j - 1) == strip - 1;
+        const bool below = j + 1 < l.strips && l.Strip(j + 1) == strip + 1;
+        size_t up = above ? l.from[j - 1] : from;
+        size_t down = to;
+        const size_t downTo = below ? l.from[j + 2] : to;
         for (size_t k = from; k < to; ++k) {
-            const int32_t l = left[k];
-            const int32_t right = static_cast<int32_t>(by[k].right);
-            // The boxes from f on, before end, within this one's width: false where there may be
-            // more than kScan.
-            const auto read = [&](size_t f, size_t end) VEXLET_STEP {
-                const size_t stop = std::min(end, f + kScan);
-                const Read r = ReadFrom(lines, f, stop, right, top[k], bottom[k], hits);
-                if (r.read == stop - f && stop < end) return false;
-                for (const uint32_t* h = hits; h != hits + r.hits; ++h)
-                    keep(by[k].index, by[*h].index);
-                return true;
-            };
-            if (k + 1 < to && left[k + 1] <= right && !read(k + 1, to)) return Crowded();
-            cursor = Skip(left, cursor, downTo, l, false);
-            if (cursor < downTo && left[cursor] <= right && !read(cursor, downTo)) return Crowded();
-            up = Skip(left, up, from, l, true);
-            if (up < from && left[up] <= right && !read(up, from)) return Crowded();
+            const int32_t at = left[k];
+            const int32_t right = static_cast<int32_t>(l.by[k].right);
+            if (k + 1 < to && left[k + 1] <= right && !ReadOn(l, k, l, k + 1, to, keep))
+                return false;
+            down = Skip(left, down, downTo, at, false);
+            if (down < downTo && left[down] <= right && !ReadOn(l, k, l, down, downTo, keep))
+                return false;
+            up = Skip(left, up, from, at, true);
+            if (up < from && left[up] <= right && !ReadOn(l, k, l, up, from, keep)) return false;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+// The sweep by strips. A box no taller than a strip reaches at most the next strip down, so that
+// it touches only boxes of its own strip and of the two beside it. Each strip is read in order of
+// left edge, with a cursor in each of the strips beside it. Of two boxes that touch, one starts
+// within the other's width, and each pair is found once, by the box that starts first (or, where
+// both start at once, by the one met first or the one in the strip above). Every box reads at
+// most kScan boxes of each strip, and each cursor passes a box once: O(N + P) after the sort. A
+// box that would read more gives the call back to Run.
+bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, void* context) {
+    const bool two = across && lists[1] != lists[0];
+    bool fit = lists[0]->SortStrips(shift);
+    if (two) fit = lists[1]->SortStrips(shift) && fit;  // both sorted, for the next call's sake
+    if (!fit) return false;
+    m_found.clear();
+    const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
+    bool done;
+    if (!across) {
+        const Laid l = Lay(lists[0]->m_byStrip.begin(), mine, m_lines, m_stripFrom);
+        done = ReadStrips(l, [this](uint32_t p, uint32_t q) VEXLET_STEP {
+            m_found.push_back({std::min(p, q), std::max(p, q)});
+        });
+    } else {
+        // Both lists in one order, theirs numbered past mine: a pair is of one of each.
+        Merge(lists[0]->m_byStrip, lists[1]->m_byStrip, mine, m_byLeft);
+        const Laid l = Lay(m_byLeft.data(), m_byLeft.size(), m_lines, m_stripFrom);
+        done = ReadStrips(l, [this, mine, two](uint32_t p, uint32_t q) VEXLET_STEP {
+            if ((p < mine) == (q < mine)) return;
+            const uint32_t a = p < mine ? p : q, b = (p < mine ? q : p) - mine;
+            if (two || a != b) m_found.push_back({a, b});  // the same list given twice: not itself
+        });
+    }
+    if (!done) return Crowded();
     report(context, m_found.data(), m_found.size());
     return true;
 }
@@ -504,7 +529,7 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
         const int axis = lists[0]->m_axis;
         lists[0]->SortX(axis);
         if (across && lists[1] != lists[0]) lists[1]->SortX(axis);
-        const BoxList::Swept* byLeft = lists[0]->m_byLeft[axis].begin();
+        const Swept* byLeft = lists[0]->m_byLeft[axis].begin();
         if (across) {
             Merge(lists[0]->m_byLeft[axis], lists[1]->m_byLeft[axis], mine, m_byLeft);
             byLeft = m_byLeft.data();
@@ -552,8 +577,8 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
         bool placed = false;                 // the places by top edge worked out, this call
         bool inTree[2] = {false, false};     // the side's new boxes go into its tree
         size_t work = 0;
-        const BoxList::Swept* last = byLeft + n;
-        for (const BoxList::Swept* e = byLeft; e != last; ++e) {
+        const Swept* last = byLeft + n;
+        for (const Swept* e = byLeft; e != last; ++e) {
             const uint32_t b = e->index;
             const int64_t left = e->key;
             const int side = across && b >= mine ? 1 : 0;
@@ -631,7 +656,7 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
                                            : ReadFrom(lines, k + 1, std::min(n, k + kScan), right,
                                                       nearTop[k], nearBottom[k], hits);
                 for (const uint32_t* h = hits; h != hits + r.hits; ++h) {
-                    const BoxList::Swept& g = byLeft[*h];
+                    const Swept& g = byLeft[*h];
                     const uint32_t c = g.index;
                     const int cSide = across && c >= mine ? 1 : 0;
                     if ((!across || cSide != side) &&

@@ -59,6 +59,17 @@ inline bool Apart(const Box& a, const Box& b) {
     return a.top > b.bottom || a.bottom < b.top || a.right < b.left || a.left > b.right;
 }
 
+// A box as the sweep meets it, by left edge, with the rest of its place.
+struct Swept {
+    int64_t key;  // the left edge; in the strips, see BoxList::m_byStrip
+    uint32_t index;
+    uint32_t inverted;  // of negative size: tested exactly when found
+    int64_t right, top, bottom;
+};
+
+// The most boxes a box reads from a sorted order, and the longest active list read whole.
+constexpr size_t kScan = 64;
+
 // A list of boxes that the caller fills, with the orders the sweep sorted it in last time.
 class BoxList {
 public:
@@ -91,13 +102,6 @@ public:
 
 private:
     friend class Sweep;
-    // A box as the sweep meets it, by left edge, with the rest of its place.
-    struct Swept {
-        int64_t key;  // the left edge; in the strips, see m_byStrip
-        uint32_t index;
-        uint32_t inverted;  // of negative size: tested exactly when found
-        int64_t right, top, bottom;
-    };
     enum { kByTop, kByBottom, kOrdersInY };
     // The sweep goes along x (axis 0) or, with the box's axes swapped, along y (axis 1): the
     // sweep reads below "left" and "top" as the edges across and along the axis it goes.
@@ -163,8 +167,6 @@ private:
         uint32_t box;
         uint32_t inverted;
     };
-    // The most boxes a box reads from the sorted order, and the longest active list read whole.
-    static constexpr size_t kScan = 64;
     // The work of a question to the tree, counted as boxes read.
     static constexpr size_t kTreeWork = 64;
     bool Run(BoxList* lists[2], bool across, Report report, void* context);
@@ -179,12 +181,14 @@ private:
         m_stripsRest = kStripsRest;
         return false;
     }
-    std::vector<Pair> m_found;          // of the sweep by strips, reported once it is done
-    std::vector<uint32_t> m_stripFrom;  // where each strip starts among the boxes by strip
+    std::vector<Pair> m_found;  // of the sweep by strips, reported once it is done
+    // The boxes by strips: their lines (left, top and bottom edges), and where each strip starts.
+    std::vector<int32_t> m_lines[3];
+    std::vector<uint32_t> m_stripFrom;
     // The pairs are handed over in batches, so that the call costs little beside each pair.
     static constexpr size_t kBatch = 256;
     void PlaceByTop(BoxList* lists[2], bool across, int axis);
-    std::vector<BoxList::Swept> m_byLeft;  // both lists' boxes, merged
+    std::vector<Swept> m_byLeft;  // both lists' boxes, merged
     std::vector<Keyed> m_inY[BoxList::kOrdersInY];
     std::vector<Met> m_active[2];  // one for each side
     std::vector<Place> m_places;
