@@ -22,15 +22,16 @@
 // width?), so that no statistics of the boxes are involved. (Along y, read "top" for "left"
 // throughout; the choice of axis changes only the constant.)
 //
-// Where every box lies within 32 bits and none is of negative size, as in nearly every game, a call
-// tries strips first (Sweep::Strips): the boxes sorted by strip, as high as the tallest box
+// Where every box lies within 32 bits and none is of negative size, as in nearly every game, a
+// call tries strips first (Sweep::Strips): the boxes sorted by strip, as high as the tallest box
 // (rounded up to a power of 2), and by left edge within a strip, from the last call's order. A box
 // touches only boxes of its own strip and the two beside it, and in a field a strip holds few of
-// the boxes that start within a box's width, where the sweep along x reads them all: about 16 of
-// them for 100 000 boxes of 32 pixels, against one in every strip. Each read is bounded by kScan,
-// so the strips cost O(N + P) after the sort; a call where some box would read more gives them up
-// having reported nothing, sweeps as above, and the next calls sweep so straight away. The bound
-// above holds for every call.
+// the boxes that start within a box's width, where the sweep along x reads them all: for 100 000
+// boxes of 32 pixels, 1 % of them touching, about 16 lie within its width, and fewer than one in
+// a hundred of those in the three strips. Each read is bounded by kScan, so the strips cost
+// O(N + P) after the sort; a call where some box would read more gives them up having reported
+// nothing and sweeps as above, and so do the next kStripsRest calls. The bound above holds for
+// every call.
 //
 // Coordinates are whole 64-bit numbers, compared as they are everywhere but in the read within a
 // box's width: that one compares four boxes at a time by 32-bit near coordinates, offsets from one
