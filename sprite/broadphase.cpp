@@ -33,6 +33,10 @@ uint64_t Span(int64_t low, int64_t high) {
     return high < low ? 0 : static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
 }
 
+// Nonzero where v lies out of 32 bits; in unsigned numbers, which wrap where signed ones would
+// overflow.
+uint64_t Outside32(int64_t v) { return (static_cast<uint64_t>(v) + (uint64_t{1} << 31)) >> 32; }
+
 int64_t Clamp32(int64_t v) { return std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX); }
 
 // v / 2^shift rounded down, for negative numbers too (whose >> the language leaves to each
@@ -283,42 +287,43 @@ void BoxList::SortX(int axis) {
         },
         [b](uint32_t i) { return &b[i]; });
     m_bounds = bounds;
-    ChoseStrips(bounds);
+    ChoseStrips({Outside32(bounds.left) || Outside32(bounds.right) || Outside32(bounds.top) ||
+                     Outside32(bounds.bottom),
+                 bounds.inverted, bounds.tallest});
 }
 
-void BoxList::ChoseStrips(const Bounds& b) {
+void BoxList::ChoseStrips(const Extent& e) {
     m_stripShift = 0;
-    if (m_boxes.empty() || b.inverted || b.left < INT32_MIN || b.right > INT32_MAX ||
-        b.top < INT32_MIN || b.bottom > INT32_MAX)
-        return;
+    if (m_boxes.empty() || e.outside || e.inverted) return;
     int shift = 1;  // the tallest is below 2^32, so the loop ends by 32
-    while ((uint64_t{1} << shift) < b.tallest) ++shift;
+    while ((uint64_t{1} << shift) < e.tallest) ++shift;
     m_stripShift = shift;
 }
 
 bool BoxList::SortStrips(int shift) {
     const Box* b = m_boxes.data();
-    Bounds bounds{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN, false, 0};
+    // Few values to keep across the fill, which the compiler then keeps in registers.
+    uint64_t outside = 0, tallest = 0, widest = 0;
+    uint32_t inverted = 0;
     m_byStrip.Sort(
         m_boxes.size(),
-        [b, shift, &bounds](Swept& s) {
+        [&](Swept& s) {
             const Box& x = b[s.index];
             s.right = x.right;
             s.top = x.top;
             s.bottom = x.bottom;
             s.inverted = Inverted(x);
-            bounds.left = std::min(bounds.left, x.left);
-            bounds.right = std::max(bounds.right, x.right);
-            bounds.top = std::min(bounds.top, x.top);
-            bounds.bottom = std::max(bounds.bottom, x.bottom);
-            bounds.inverted |= s.inverted != 0;
-            bounds.tallest = std::max(bounds.tallest, Span(x.top, x.bottom));
+            inverted |= s.inverted;
+            outside |=
+                Outside32(x.left) | Outside32(x.top) | Outside32(x.right) | Outside32(x.bottom);
+            tallest = std::max(tallest, Span(x.top, x.bottom));
+            widest = std::max(widest, Span(x.left, x.right));
             // Out of 32 bits, the key is only kept in range: these strips will not be swept.
             s.key = StripKey(Clamp32(x.top), Clamp32(x.left), shift);
         },
         [b](uint32_t i) { return &b[i]; });
-    m_bounds = bounds;
-    ChoseStrips(bounds);
+    m_widest = widest;
+    ChoseStrips({outside != 0, inverted != 0, tallest});
     return m_stripShift != 0 && m_stripShift <= shift;
 }
 
@@ -432,24 +437,32 @@ Laid Lay(const Swept* by, size_t n, std::vector<int32_t> lines[3], std::vector<u
     return {by, {left, top, bottom}, from.data(), strips};
 }
 
-// Box k of r against the boxes of t from f on, before end, that start within its width: keep(a, b)
-// for each that touches it, a of r and b of t. False where there may be more than kScan.
-template <typename Keep>
-VEXLET_STEP inline bool ReadOn(const Laid& r, size_t k, const Laid& t, size_t f, size_t end,
-                               Keep& keep) {
-    uint32_t hits[kScan];
-    const size_t stop = std::min(end, f + kScan);
-    const Read got = ReadFrom(t.lines, f, stop, static_cast<int32_t>(r.by[k].right), r.lines.top[k],
-                              r.lines.bottom[k], hits);
-    if (got.read == stop - f && stop < end) return false;
-    for (const uint32_t* h = hits; h != hits + got.hits; ++h) keep(r.by[k].index, t.by[*h].index);
+// Whether every read within a box's width stops before kScan boxes, for boxes at most widest
+// wide: so it does where no kScan boxes running in a strip start within widest of each other.
+bool Roomy(const Laid& l, uint64_t widest) {
+    for (size_t j = 0; j < l.strips; ++j)
+        for (size_t i = l.from[j]; i + kScan <= l.from[j + 1]; ++i)
+            if (static_cast<uint64_t>(static_cast<int64_t>(l.lines.left[i + kScan - 1]) -
+                                      l.lines.left[i]) <= widest)
+                return false;
     return true;
 }
 
-// Each box reads its own strip after it, the strip below from its left edge on, and the strip
-// above past its left edge.
+// Box k against the boxes from f on, before end, that start within its width: keep(a, b) for
+// each that touches it. Roomy strips stop each read before kScan boxes.
 template <typename Keep>
-bool ReadStrips(const Laid& l, Keep keep) {
+VEXLET_STEP inline void ReadOn(const Laid& l, size_t k, size_t f, size_t end, Keep& keep) {
+    uint32_t hits[kScan];
+    const Read got =
+        ReadFrom(l.lines, f, std::min(end, f + kScan), static_cast<int32_t>(l.by[k].right),
+                 l.lines.top[k], l.lines.bottom[k], hits);
+    for (const uint32_t* h = hits; h != hits + got.hits; ++h) keep(l.by[k].index, l.by[*h].index);
+}
+
+// Each box reads its own strip after it, the strip below from its left edge on, and the strip
+// above past its left edge. A strip with none beside it, as a row is, reads itself alone.
+template <typename Keep>
+void ReadStrips(const Laid& l, Keep keep) {
     const int32_t* const left = l.lines.left;
     for (size_t j = 0; j < l.strips; ++j) {
         const size_t from = l.from[j], to = l.from[j + 1];
@@ -462,16 +475,17 @@ bool ReadStrips(const Laid& l, Keep keep) {
         for (size_t k = from; k < to; ++k) {
             const int32_t at = left[k];
             const int32_t right = static_cast<int32_t>(l.by[k].right);
-            if (k + 1 < to && left[k + 1] <= right && !ReadOn(l, k, l, k + 1, to, keep))
-                return false;
-            down = Skip(left, down, downTo, at, false);
-            if (down < downTo && left[down] <= right && !ReadOn(l, k, l, down, downTo, keep))
-                return false;
-            up = Skip(left, up, from, at, true);
-            if (up < from && left[up] <= right && !ReadOn(l, k, l, up, from, keep)) return false;
+            if (k + 1 < to && left[k + 1] <= right) ReadOn(l, k, k + 1, to, keep);
+            if (below) {
+                down = Skip(left, down, downTo, at, false);
+                if (down < downTo && left[down] <= right) ReadOn(l, k, down, downTo, keep);
+            }
+            if (above) {
+                up = Skip(left, up, from, at, true);
+                if (up < from && left[up] <= right) ReadOn(l, k, up, from, keep);
+            }
         }
     }
-    return true;
 }
 
 }  // namespace
@@ -480,34 +494,44 @@ bool ReadStrips(const Laid& l, Keep keep) {
 // it touches only boxes of its own strip and of the two beside it. Each strip is read in order of
 // left edge, with a cursor in each of the strips beside it. Of two boxes that touch, one starts
 // within the other's width, and each pair is found once, by the box that starts first (or, where
-// both start at once, by the one met first or the one in the strip above). Every box reads at
-// most kScan boxes of each strip, and each cursor passes a box once: O(N + P) after the sort. A
-// box that would read more gives the call back to Run.
+// both start at once, by the one met first or the one in the strip above). The strips are first
+// checked roomy, so that every read stops before kScan boxes, and each cursor passes a box once:
+// O(N + P) after the sort. Where they are not, the call goes back to Run having reported nothing.
 bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, void* context) {
     const bool two = across && lists[1] != lists[0];
     bool fit = lists[0]->SortStrips(shift);
     if (two) fit = lists[1]->SortStrips(shift) && fit;  // both sorted, for the next call's sake
     if (!fit) return false;
-    m_found.clear();
     const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
-    bool done;
-    if (!across) {
-        const Laid l = Lay(lists[0]->m_byStrip.begin(), mine, m_lines, m_stripFrom);
-        done = ReadStrips(l, [this](uint32_t p, uint32_t q) VEXLET_STEP {
-            m_found.push_back({std::min(p, q), std::max(p, q)});
-        });
-    } else {
-        // Both lists in one order, theirs numbered past mine: a pair is of one of each.
+    const KeptOrder<Swept>* order = &lists[0]->m_byStrip;
+    uint64_t widest = lists[0]->m_widest;
+    if (across) {  // both lists in one order, theirs numbered past mine: a pair is of one of each
         Merge(lists[0]->m_byStrip, lists[1]->m_byStrip, mine, m_byLeft);
-        const Laid l = Lay(m_byLeft.data(), m_byLeft.size(), m_lines, m_stripFrom);
-        done = ReadStrips(l, [this, mine, two](uint32_t p, uint32_t q) VEXLET_STEP {
+        widest = std::max(widest, lists[1]->m_widest);
+    }
+    const Laid l = across ? Lay(m_byLeft.data(), m_byLeft.size(), m_lines, m_stripFrom)
+                          : Lay(order->begin(), mine, m_lines, m_stripFrom);
+    if (!Roomy(l, widest)) return Crowded();
+    Pair batch[kBatch];
+    size_t batched = 0;
+    const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP {
+        batch[batched++] = {a, b};
+        if (batched == kBatch) {
+            batched = 0;  // first: the report may throw
+            report(context, batch, kBatch);
+        }
+    };
+    if (!across) {
+        ReadStrips(
+            l, [&](uint32_t p, uint32_t q) VEXLET_STEP { keep(std::min(p, q), std::max(p, q)); });
+    } else {
+        ReadStrips(l, [&](uint32_t p, uint32_t q) VEXLET_STEP {
             if ((p < mine) == (q < mine)) return;
             const uint32_t a = p < mine ? p : q, b = (p < mine ? q : p) - mine;
-            if (two || a != b) m_found.push_back({a, b});  // the same list given twice: not itself
+            if (two || a != b) keep(a, b);  // the same list given twice: not itself
         });
     }
-    if (!done) return Crowded();
-    report(context, m_found.data(), m_found.size());
+    report(context, batch, batched);
     return true;
 }
 

@@ -127,10 +127,16 @@ private:
     } m_bounds{};
     // By strip: the key is the strip's number times 2^32, plus the left edge less INT32_MIN.
     KeptOrder<Swept> m_byStrip;
-    // The strips' height the next call tries, as a power of 2, from what the last sort met: 0
-    // where they cannot serve.
-    void ChoseStrips(const Bounds& b);
+    // What a sort met that decides the strips: whether any edge lay out of 32 bits or any box was
+    // of negative size, and the height of the tallest box.
+    struct Extent {
+        bool outside, inverted;
+        uint64_t tallest;
+    };
+    // The strips' height the next call tries, as a power of 2: 0 where they cannot serve.
+    void ChoseStrips(const Extent& e);
     int m_stripShift = 0;
+    uint64_t m_widest = 0;  // the width of the widest box, at the last SortStrips
     KeptOrder<Swept> m_byLeft[kAxes];
     KeptOrder<Keyed> m_inY[kAxes][kOrdersInY];
     int m_axis = 0;
@@ -172,8 +178,9 @@ private:
     static constexpr size_t kTreeWork = 64;
     bool Run(BoxList* lists[2], bool across, Report report, void* context);
     // The sweep by strips, where every box is within 32 bits and no taller than a strip (of
-    // height 2^shift): false, having reported nothing, where some box does not fit them or would
-    // read more than kScan boxes of a strip; Run then sweeps as it would otherwise.
+    // height 2^shift): false, having reported nothing, where some box does not fit them or the
+    // strips are too crowded for a read to stop within kScan boxes; Run then sweeps as it would
+    // otherwise.
     bool Strips(BoxList* lists[2], bool across, int shift, Report report, void* context);
     // Calls to go without trying the strips, after they were found too crowded.
     static constexpr unsigned kStripsRest = 32;
@@ -182,7 +189,6 @@ private:
         m_stripsRest = kStripsRest;
         return false;
     }
-    std::vector<Pair> m_found;  // of the sweep by strips, reported once it is done
     // The boxes by strips: their lines (left, top and bottom edges), and where each strip starts.
     std::vector<int32_t> m_lines[3];
     std::vector<uint32_t> m_stripFrom;
