@@ -37,15 +37,16 @@ uint64_t Span(int64_t low, int64_t high) {
 // overflow.
 uint64_t Outside32(int64_t v) { return (static_cast<uint64_t>(v) + (uint64_t{1} << 31)) >> 32; }
 
-int64_t Clamp32(int64_t v) { return std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX); }
-
 // v / 2^shift rounded down, for negative numbers too (whose >> the language leaves to each
 // compiler before C++20).
 int64_t FloorShift(int64_t v, int shift) { return v >= 0 ? v >> shift : ~(~v >> shift); }
 
 // A box's key in the strips: its strip (by top edge) above its left edge, both within 32 bits.
+// In unsigned numbers, which wrap where a box out of 32 bits would overflow signed ones: its key
+// then means nothing, and its strips are not swept.
 int64_t StripKey(int64_t top, int64_t left, int shift) {
-    return FloorShift(top, shift) * (int64_t{1} << 32) + (left - INT32_MIN);
+    return static_cast<int64_t>((static_cast<uint64_t>(FloorShift(top, shift)) << 32) +
+                                static_cast<uint64_t>(left) + (uint64_t{1} << 31));
 }
 int64_t StripOf(int64_t key) { return FloorShift(key, 32); }
 int32_t LeftOf(int64_t key) {
@@ -307,19 +308,18 @@ bool BoxList::SortStrips(int shift) {
     uint32_t inverted = 0;
     m_byStrip.Sort(
         m_boxes.size(),
-        [&](Swept& s) {
+        [&](Stripped& s) {
             const Box& x = b[s.index];
-            s.right = x.right;
-            s.top = x.top;
-            s.bottom = x.bottom;
-            s.inverted = Inverted(x);
-            inverted |= s.inverted;
+            // Out of 32 bits these mean nothing, and the strips are not swept.
+            s.right = static_cast<int32_t>(x.right);
+            s.top = static_cast<int32_t>(x.top);
+            s.bottom = static_cast<int32_t>(x.bottom);
+            inverted |= Inverted(x);
             outside |=
                 Outside32(x.left) | Outside32(x.top) | Outside32(x.right) | Outside32(x.bottom);
             tallest = std::max(tallest, Span(x.top, x.bottom));
             widest = std::max(widest, Span(x.left, x.right));
-            // Out of 32 bits, the key is only kept in range: these strips will not be swept.
-            s.key = StripKey(Clamp32(x.top), Clamp32(x.left), shift);
+            s.key = StripKey(x.top, x.left, shift);
         },
         [b](uint32_t i) { return &b[i]; });
     m_widest = widest;
@@ -404,37 +404,57 @@ void Sweep::PlaceByTop(BoxList* lists[2], bool across, int axis) {
 
 namespace {
 
-// A list by strips as the reads take it: its boxes in order, their lines (the coordinates as they
-// are, all within 32 bits), and where each strip starts, with the end of the last one after it.
+// The boxes by strips as the reads take them, in lines side by side: their edges (as they are,
+// all within 32 bits) and indices, where each strip starts (with the end of the last one after
+// it), and the number of each strip.
 struct Laid {
-    const Swept* by;
     Lines lines;
+    const int32_t* right;
+    const uint32_t* index;
     const uint32_t* from;
+    const int64_t* strip;
     size_t strips;
-    int64_t Strip(size_t j) const { return StripOf(by[from[j]].key); }
 };
 
-Laid Lay(const Swept* by, size_t n, std::vector<int32_t> lines[3], std::vector<uint32_t>& from) {
-    for (int i = 0; i < 3; ++i) lines[i].resize(n + kLanes);
+// The lines of the boxes of a and b by strips, merged into one order where b is given (its
+// indices shifted past a's), as Merge would, in the same pass.
+template <bool kMerge>
+Laid Lay(const KeptOrder<Stripped>& a, const KeptOrder<Stripped>* b, uint32_t shift,
+         std::vector<int32_t> lines[4], std::vector<uint32_t>& index, std::vector<uint32_t>& from,
+         std::vector<int64_t>& strip) {
+    const size_t n = a.size() + (b ? b->size() : 0);
+    for (int i = 0; i < 4; ++i) lines[i].resize(n + kLanes);
+    index.resize(n);
     int32_t* const left = lines[0].data();
     int32_t* const top = lines[1].data();
     int32_t* const bottom = lines[2].data();
+    int32_t* const right = lines[3].data();
     from.clear();
+    strip.clear();
+    const Stripped *p = a.begin(), *q = b ? b->begin() : nullptr;
+    const Stripped *pEnd = a.end(), *qEnd = b ? b->end() : nullptr;
     for (size_t k = 0; k < n; ++k) {
-        left[k] = LeftOf(by[k].key);
-        top[k] = static_cast<int32_t>(by[k].top);
-        bottom[k] = static_cast<int32_t>(by[k].bottom);
-        if (k == 0 || StripOf(by[k].key) != StripOf(by[k - 1].key))
+        const bool theirs = kMerge && q != qEnd && (p == pEnd || ByKey(*q, *p));
+        const Stripped& x = theirs ? *q++ : *p++;
+        left[k] = LeftOf(x.key);
+        top[k] = x.top;
+        bottom[k] = x.bottom;
+        right[k] = x.right;
+        index[k] = x.index + (theirs ? shift : 0);
+        const int64_t s = StripOf(x.key);
+        if (strip.empty() || s != strip.back()) {
             from.push_back(static_cast<uint32_t>(k));
+            strip.push_back(s);
+        }
     }
-    const size_t strips = from.size();
     from.push_back(static_cast<uint32_t>(n));
     for (size_t k = n; k < n + kLanes; ++k) {
         left[k] = INT32_MAX;
         top[k] = INT32_MAX;
         bottom[k] = INT32_MIN;
+        right[k] = INT32_MIN;
     }
-    return {by, {left, top, bottom}, from.data(), strips};
+    return {{left, top, bottom}, right, index.data(), from.data(), strip.data(), strip.size()};
 }
 
 // Whether every read within a box's width stops before kScan boxes, for boxes at most widest
@@ -453,10 +473,9 @@ bool Roomy(const Laid& l, uint64_t widest) {
 template <typename Keep>
 VEXLET_STEP inline void ReadOn(const Laid& l, size_t k, size_t f, size_t end, Keep& keep) {
     uint32_t hits[kScan];
-    const Read got =
-        ReadFrom(l.lines, f, std::min(end, f + kScan), static_cast<int32_t>(l.by[k].right),
-                 l.lines.top[k], l.lines.bottom[k], hits);
-    for (const uint32_t* h = hits; h != hits + got.hits; ++h) keep(l.by[k].index, l.by[*h].index);
+    const Read got = ReadFrom(l.lines, f, std::min(end, f + kScan), l.right[k], l.lines.top[k],
+                              l.lines.bottom[k], hits);
+    for (const uint32_t* h = hits; h != hits + got.hits; ++h) keep(l.index[k], l.index[*h]);
 }
 
 // Each box reads its own strip after it, the strip below from its left edge on, and the strip
@@ -466,15 +485,15 @@ void ReadStrips(const Laid& l, Keep keep) {
     const int32_t* const left = l.lines.left;
     for (size_t j = 0; j < l.strips; ++j) {
         const size_t from = l.from[j], to = l.from[j + 1];
-        const int64_t strip = l.Strip(j);
-        const bool above = j > 0 && l.Strip(j - 1) == strip - 1;
-        const bool below = j + 1 < l.strips && l.Strip(j + 1) == strip + 1;
+        const int64_t strip = l.strip[j];
+        const bool above = j > 0 && l.strip[j - 1] == strip - 1;
+        const bool below = j + 1 < l.strips && l.strip[j + 1] == strip + 1;
         size_t up = above ? l.from[j - 1] : from;
         size_t down = to;
         const size_t downTo = below ? l.from[j + 2] : to;
         for (size_t k = from; k < to; ++k) {
             const int32_t at = left[k];
-            const int32_t right = static_cast<int32_t>(l.by[k].right);
+            const int32_t right = l.right[k];
             if (k + 1 < to && left[k + 1] <= right) ReadOn(l, k, k + 1, to, keep);
             if (below) {
                 down = Skip(left, down, downTo, at, false);
@@ -503,14 +522,13 @@ bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, voi
     if (two) fit = lists[1]->SortStrips(shift) && fit;  // both sorted, for the next call's sake
     if (!fit) return false;
     const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
-    const KeptOrder<Swept>* order = &lists[0]->m_byStrip;
     uint64_t widest = lists[0]->m_widest;
-    if (across) {  // both lists in one order, theirs numbered past mine: a pair is of one of each
-        Merge(lists[0]->m_byStrip, lists[1]->m_byStrip, mine, m_byLeft);
-        widest = std::max(widest, lists[1]->m_widest);
-    }
-    const Laid l = across ? Lay(m_byLeft.data(), m_byLeft.size(), m_lines, m_stripFrom)
-                          : Lay(order->begin(), mine, m_lines, m_stripFrom);
+    if (across) widest = std::max(widest, lists[1]->m_widest);
+    // Both lists in one order, theirs numbered past mine: a pair is of one of each.
+    const Laid l = across ? Lay<true>(lists[0]->m_byStrip, &lists[1]->m_byStrip, mine, m_lines,
+                                      m_index, m_stripFrom, m_strip)
+                          : Lay<false>(lists[0]->m_byStrip, nullptr, 0, m_lines, m_index,
+                                       m_stripFrom, m_strip);
     if (!Roomy(l, widest)) return Crowded();
     Pair batch[kBatch];
     size_t batched = 0;

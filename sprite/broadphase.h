@@ -62,10 +62,18 @@ inline bool Apart(const Box& a, const Box& b) {
 
 // A box as the sweep meets it, by left edge, with the rest of its place.
 struct Swept {
-    int64_t key;  // the left edge; in the strips, see BoxList::m_byStrip
+    int64_t key;  // the left edge
     uint32_t index;
     uint32_t inverted;  // of negative size: tested exactly when found
     int64_t right, top, bottom;
+};
+
+// A box in the strips, where all its edges are within 32 bits: the key is its strip's number
+// times 2^32, plus its left edge less INT32_MIN.
+struct Stripped {
+    int64_t key;
+    uint32_t index;
+    int32_t right, top, bottom;
 };
 
 // The most boxes a box reads from a sorted order, and the longest active list read whole.
@@ -125,8 +133,7 @@ private:
         bool inverted;
         uint64_t tallest;
     } m_bounds{};
-    // By strip: the key is the strip's number times 2^32, plus the left edge less INT32_MIN.
-    KeptOrder<Swept> m_byStrip;
+    KeptOrder<Stripped> m_byStrip;
     // What a sort met that decides the strips: whether any edge lay out of 32 bits or any box was
     // of negative size, and the height of the tallest box.
     struct Extent {
@@ -189,9 +196,12 @@ private:
         m_stripsRest = kStripsRest;
         return false;
     }
-    // The boxes by strips: their lines (left, top and bottom edges), and where each strip starts.
-    std::vector<int32_t> m_lines[3];
+    // The boxes by strips: their lines (left, top, bottom and right edges, and indices), where
+    // each strip starts, and its number.
+    std::vector<int32_t> m_lines[4];
+    std::vector<uint32_t> m_index;
     std::vector<uint32_t> m_stripFrom;
+    std::vector<int64_t> m_strip;
     // The pairs are handed over in batches, so that the call costs little beside each pair.
     static constexpr size_t kBatch = 256;
     void PlaceByTop(BoxList* lists[2], bool across, int axis);
