@@ -224,3 +224,26 @@ TEST(Broadphase, FieldsByStripsOverManyCalls) {
         }
     }
 }
+
+// Piles of one box less than a read takes, as many, and one more, among a field: the strips read
+// the first, the others go back to the sweep along x; both find every pair once.
+TEST(Broadphase, PilesAtTheEdgeOfWhatAStripReads) {
+    for (const size_t pile :
+         {vexlet_broadphase::kScan - 1, vexlet_broadphase::kScan, vexlet_broadphase::kScan + 1}) {
+        SCOPED_TRACE(::testing::Message() << "a pile of " << pile);
+        std::mt19937 rng(5);
+        const auto draw = [&](int range) { return static_cast<int64_t>(rng() % range); };
+        std::vector<Box> a(600), b(300);
+        for (std::vector<Box>* list : {&a, &b})
+            for (Box& x : *list) {
+                x.left = draw(5000);
+                x.top = draw(5000);
+                x.right = x.left + 20;
+                x.bottom = x.top + 20;
+            }
+        for (size_t i = 0; i < pile; ++i) a[i] = {2500, 2500, 2520, 2520};
+        BoxList mine, theirs;
+        vexlet_broadphase::Sweep sweep;
+        for (int call = 0; call < 3; ++call) ExpectPairs(sweep, mine, theirs, a, b);
+    }
+}
