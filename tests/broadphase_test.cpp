@@ -225,8 +225,9 @@ TEST(Broadphase, FieldsByStripsOverManyCalls) {
     }
 }
 
-// Piles of one box less than a read takes, as many, and one more, among a field: the strips read
-// the first, the others go back to the sweep along x; both find every pair once.
+// Piles of one box less than a read takes, as many, and two more (where a read cut short would
+// miss a pair), among a field: the strips read the first, the others go back to the sweep along
+// x; both find every pair once.
 TEST(Broadphase, PilesAtTheEdgeOfWhatAStripReads) {
     for (const size_t pile :
          {vexlet_broadphase::kScan - 1, vexlet_broadphase::kScan, vexlet_broadphase::kScan + 1}) {
