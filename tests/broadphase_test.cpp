@@ -230,7 +230,7 @@ TEST(Broadphase, FieldsByStripsOverManyCalls) {
 // x; both find every pair once.
 TEST(Broadphase, PilesAtTheEdgeOfWhatAStripReads) {
     for (const size_t pile :
-         {vexlet_broadphase::kScan - 1, vexlet_broadphase::kScan, vexlet_broadphase::kScan + 1}) {
+         {vexlet_broadphase::kScan - 1, vexlet_broadphase::kScan, vexlet_broadphase::kScan + 2}) {
         SCOPED_TRACE(::testing::Message() << "a pile of " << pile);
         std::mt19937 rng(5);
         const auto draw = [&](int range) { return static_cast<int64_t>(rng() % range); };
