@@ -58,6 +58,28 @@ int32_t LeftOf(int64_t key) {
 constexpr size_t kWorkPerBox = 24;
 constexpr size_t kWorseBy = 2;
 
+// The pairs found, handed over in batches, so that the call costs little beside each pair.
+class Batch {
+public:
+    Batch(Report report, void* context) : m_report(report), m_context(context) {}
+    VEXLET_STEP void Keep(uint32_t a, uint32_t b) {
+        m_pairs[m_count++] = {a, b};
+        if (m_count == kSize) {
+            m_count = 0;  // first: the report may throw
+            m_report(m_context, m_pairs, kSize);
+        }
+    }
+    // The rest, at the end of a sweep.
+    void Hand() { m_report(m_context, m_pairs, m_count); }
+
+private:
+    static constexpr size_t kSize = 256;
+    Report m_report;
+    void* m_context;
+    Pair m_pairs[kSize];
+    size_t m_count = 0;
+};
+
 // Two orders merged into one, the second's indices shifted past the first's.
 template <typename Item>
 void Merge(const KeptOrder<Item>& a, const KeptOrder<Item>& b, uint32_t shift,
@@ -530,15 +552,8 @@ bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, voi
                           : Lay<false>(lists[0]->m_byStrip, nullptr, 0, m_lines, m_index,
                                        m_stripFrom, m_strip);
     if (!Roomy(l, widest)) return Crowded();
-    Pair batch[kBatch];
-    size_t batched = 0;
-    const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP {
-        batch[batched++] = {a, b};
-        if (batched == kBatch) {
-            batched = 0;  // first: the report may throw
-            report(context, batch, kBatch);
-        }
-    };
+    Batch batch(report, context);
+    const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP { batch.Keep(a, b); };
     if (!across) {
         ReadStrips(
             l, [&](uint32_t p, uint32_t q) VEXLET_STEP { keep(std::min(p, q), std::max(p, q)); });
@@ -549,7 +564,7 @@ bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, voi
             if (two || a != b) keep(a, b);  // the same list given twice: not itself
         });
     }
-    report(context, batch, batched);
+    batch.Hand();
     return true;
 }
 
@@ -595,15 +610,8 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
             return i < mine ? lists[0]->m_boxes[i] : lists[1]->m_boxes[i - mine];
         };
         const bool same = across && lists[0] == lists[1];
-        Pair batch[kBatch];
-        size_t batched = 0;
-        const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP {
-            batch[batched++] = {a, b};
-            if (batched == kBatch) {
-                batched = 0;  // first: the report may throw
-                report(context, batch, kBatch);
-            }
-        };
+        Batch batch(report, context);
+        const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP { batch.Keep(a, b); };
         // a met before b, b of bSide.
         const auto pair = [&](uint32_t a, uint32_t b, int bSide) VEXLET_STEP {
             if (!across) {
@@ -721,7 +729,7 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
             }
         }
         lists[0]->Chose(axis, work);
-        report(context, batch, batched);
+        batch.Hand();
         return true;
     } catch (...) {  // out of memory, here or where the pairs go
         return false;

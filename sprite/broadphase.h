@@ -203,8 +203,6 @@ private:
     std::vector<uint32_t> m_index;
     std::vector<uint32_t> m_stripFrom;
     std::vector<int64_t> m_strip;
-    // The pairs are handed over in batches, so that the call costs little beside each pair.
-    static constexpr size_t kBatch = 256;
     void PlaceByTop(BoxList* lists[2], bool across, int axis);
     std::vector<Swept> m_byLeft;  // both lists' boxes, merged
     std::vector<Keyed> m_inY[BoxList::kOrdersInY];

@@ -101,6 +101,32 @@ void Collect(void* context, const vexlet_broadphase::Pair* pairs, size_t count) 
     for (size_t i = 0; i < count; ++i) found->emplace_back(pairs[i].a, pairs[i].b);
 }
 
+// Both forms of a sweep of a and b against the double loop, where a holds at least atLeast
+// touching pairs.
+void ExpectPairs(vexlet_broadphase::Sweep& sweep, BoxList& mine, BoxList& theirs,
+                 const std::vector<Box>& a, const std::vector<Box>& b, size_t atLeast = 0) {
+    mine.Resize(a.size());
+    theirs.Resize(b.size());
+    for (size_t i = 0; i < a.size(); ++i) mine[i] = a[i];
+    for (size_t i = 0; i < b.size(); ++i) theirs[i] = b[i];
+    PairSet within, across;
+    for (uint32_t i = 0; i < a.size(); ++i) {
+        for (uint32_t j = i + 1; j < a.size(); ++j)
+            if (!Apart(a[i], a[j])) within.emplace(i, j);
+        for (uint32_t j = 0; j < b.size(); ++j)
+            if (!Apart(a[i], b[j])) across.emplace(i, j);
+    }
+    ASSERT_GE(within.size(), atLeast);
+    std::vector<std::pair<uint32_t, uint32_t>> found;
+    ASSERT_TRUE(sweep.Pairs(mine, Collect, &found));
+    EXPECT_EQ(found.size(), within.size()) << "a pair twice, or missed";
+    EXPECT_EQ(PairSet(found.begin(), found.end()), within);
+    found.clear();
+    ASSERT_TRUE(sweep.Pairs(mine, theirs, Collect, &found));
+    EXPECT_EQ(found.size(), across.size());
+    EXPECT_EQ(PairSet(found.begin(), found.end()), across);
+}
+
 }  // namespace
 
 // Thousands of boxes that jump to new places before each call, so that every sort starts from an
@@ -120,56 +146,9 @@ TEST(Broadphase, BoxesThatJumpEveryCall) {
                 x.right = x.left + at(60) + 15;
                 x.bottom = x.top + at(60) + 15;
             }
-        mine.Resize(a.size());
-        theirs.Resize(b.size());
-        for (size_t i = 0; i < a.size(); ++i) mine[i] = a[i];
-        for (size_t i = 0; i < b.size(); ++i) theirs[i] = b[i];
-        PairSet within, across;
-        for (uint32_t i = 0; i < a.size(); ++i) {
-            for (uint32_t j = i + 1; j < a.size(); ++j)
-                if (!Apart(a[i], a[j])) within.emplace(i, j);
-            for (uint32_t j = 0; j < b.size(); ++j)
-                if (!Apart(a[i], b[j])) across.emplace(i, j);
-        }
-        ASSERT_GT(within.size(), 100u);
-        std::vector<std::pair<uint32_t, uint32_t>> found;
-        ASSERT_TRUE(sweep.Pairs(mine, Collect, &found));
-        EXPECT_EQ(found.size(), within.size()) << "a pair twice, or missed";
-        EXPECT_EQ(PairSet(found.begin(), found.end()), within);
-        found.clear();
-        ASSERT_TRUE(sweep.Pairs(mine, theirs, Collect, &found));
-        EXPECT_EQ(found.size(), across.size());
-        EXPECT_EQ(PairSet(found.begin(), found.end()), across);
+        ExpectPairs(sweep, mine, theirs, a, b, 101);
     }
 }
-
-namespace {
-
-// Both forms of a sweep of a and b against the double loop.
-void ExpectPairs(vexlet_broadphase::Sweep& sweep, BoxList& mine, BoxList& theirs,
-                 const std::vector<Box>& a, const std::vector<Box>& b) {
-    mine.Resize(a.size());
-    theirs.Resize(b.size());
-    for (size_t i = 0; i < a.size(); ++i) mine[i] = a[i];
-    for (size_t i = 0; i < b.size(); ++i) theirs[i] = b[i];
-    PairSet within, across;
-    for (uint32_t i = 0; i < a.size(); ++i) {
-        for (uint32_t j = i + 1; j < a.size(); ++j)
-            if (!Apart(a[i], a[j])) within.emplace(i, j);
-        for (uint32_t j = 0; j < b.size(); ++j)
-            if (!Apart(a[i], b[j])) across.emplace(i, j);
-    }
-    std::vector<std::pair<uint32_t, uint32_t>> found;
-    ASSERT_TRUE(sweep.Pairs(mine, Collect, &found));
-    EXPECT_EQ(found.size(), within.size()) << "a pair twice, or missed";
-    EXPECT_EQ(PairSet(found.begin(), found.end()), within);
-    found.clear();
-    ASSERT_TRUE(sweep.Pairs(mine, theirs, Collect, &found));
-    EXPECT_EQ(found.size(), across.size());
-    EXPECT_EQ(PairSet(found.begin(), found.end()), across);
-}
-
-}  // namespace
 
 // Fields of boxes within 32 bits, as a game's level is, which the sweep takes by strips of the
 // tallest box's height, over calls in which the boxes drift across strips, a box grows taller
