@@ -262,7 +262,8 @@ example('chase', 'the chase', (ex) => {
   const blue = [40, 90, 220];
   // The car stops once its objective is less than one pass's step away on both axes (up to 7.5
   // pixels, at 150 pixels a second and passes of at most 50 ms), and the centre of its blue
-  // pixels is not quite that of its frame.
+  // pixels is not quite that of its frame. Within 10 pixels it may still be driving its last
+  // step, so it has arrived once two pictures 100 ms apart show it there at the same place.
   test('a click on open ground brings the blue car there, where it stays', async () => {
     const box = await (await ex.page.$('canvas')).boundingBox();
     const target = { x: 400, y: 300 };
@@ -271,7 +272,14 @@ example('chase', 'the chase', (ex) => {
       const car = centreOf(await picture(ex.page), blue, 30);
       return { ok: car.n > 50 && Math.hypot(car.x - target.x, car.y - target.y) < 10, car };
     };
-    const arrived = await until('the blue car at the click', near, 5000);
+    let last = null;
+    const arrived = await until('the blue car still at the click', async () => {
+      const now = await near();
+      const still = now.ok && last !== null && last.ok &&
+                    Math.hypot(now.car.x - last.car.x, now.car.y - last.car.y) < 0.5;
+      last = now;
+      return { ...now, ok: still };
+    }, 5000);
     await sleep(1000);
     const later = await near();
     assert.ok(later.ok, JSON.stringify(later));
