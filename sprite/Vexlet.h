@@ -9,9 +9,7 @@
 
 #include <SDL.h>
 
-namespace vexlet_group {
-struct Membership;
-}
+#include "VexletGroupHook.h"
 
 struct POINT {
     long x;
@@ -25,7 +23,8 @@ struct RECT {
     long bottom;
 };
 
-class Vexlet {
+// The base holds only the groups the sprite is in, out of reach of everything but the group.
+class Vexlet : public vexlet_group::Hook {
 protected:
     SDL_bool m_TileCreated;  // SDL_TRUE while the sheet this sprite holds is one it loaded
 
@@ -203,7 +202,6 @@ protected:
     void Init();
 
 private:
-    friend struct vexlet_group::Membership;  // keeps m_Groups
     struct SheetMasks;
     void Hold(SDL_Surface* sheet, SheetMasks* masks);
     const SheetMasks* CurrentMasks() const;
@@ -211,7 +209,6 @@ private:
 
     SDL_Surface* m_Held = nullptr;  // the sheet whose reference this sprite holds, or null
     SheetMasks* m_Masks = nullptr;  // the mask of m_Held, shared with its other holders
-    vexlet_group::Membership* m_Groups = nullptr;  // the groups this sprite is in, or null
 };
 
 #endif

@@ -77,14 +77,15 @@ struct State {
 };
 
 Membership* Membership::Of(Vexlet* sprite, bool make) {
-    if (!sprite->m_Groups && make) sprite->m_Groups = new (std::nothrow) Membership;
-    return sprite->m_Groups;
+    Membership*& held = Held(sprite);
+    if (!held && make) held = new (std::nothrow) Membership;
+    return held;
 }
 
 void Membership::LeaveEveryGroup(Vexlet* sprite) {
-    Membership* m = sprite->m_Groups;
+    Membership* m = Held(sprite);
     if (!m) return;
-    sprite->m_Groups = nullptr;
+    Held(sprite) = nullptr;
     if (State* g = m->first.group) g->EmptySlot(m->first.link);
     if (GroupSet* set = m->more) {
         for (size_t i = 0; i < set->Size(); ++i)

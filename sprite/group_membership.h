@@ -17,9 +17,13 @@ struct Membership {
     // runs out.
     static Membership* Of(Vexlet* sprite, bool make);
     // Where the sprite keeps its record, for fetching it into the cache ahead of a walk.
-    static const void* Place(const Vexlet* sprite) { return &sprite->m_Groups; }
+    static const void* Place(const Vexlet* sprite) {
+        return &static_cast<const Hook*>(sprite)->m_groups;
+    }
     // For the sprite's destructor: leaves every group and frees the record.
     static void LeaveEveryGroup(Vexlet* sprite);
+    // The sprite's pointer to its record, kept in its Hook base.
+    static Membership*& Held(Vexlet* sprite) { return static_cast<Hook*>(sprite)->m_groups; }
 
     Entry* Find(const State* g) {
         if (first.group == g) return &first;

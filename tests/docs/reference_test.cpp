@@ -64,6 +64,7 @@ struct Declaration {
 std::vector<Declaration> Declarations(const std::string& header, const std::string& name) {
     const std::string code = WithoutComments(header);
     size_t start = code.find("class " + name + " {");
+    if (start == std::string::npos) start = code.find("class " + name + " : ");
     if (start == std::string::npos) start = code.find("struct " + name + " {");
     std::vector<Declaration> found;
     if (start == std::string::npos) return found;

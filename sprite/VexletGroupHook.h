@@ -1,0 +1,26 @@
+// The sprite's link to the groups it is in: a base of Vexlet with nothing public, which only the
+// group's record of a sprite reads and writes, so that the sprite needs no friend.
+#ifndef VEXLET_GROUP_HOOK_H
+#define VEXLET_GROUP_HOOK_H
+
+namespace vexlet_group {
+
+struct Membership;
+
+class Hook {
+public:
+    Hook(const Hook&) = delete;
+    Hook& operator=(const Hook&) = delete;
+
+protected:
+    Hook() = default;
+    ~Hook() = default;  // only as part of a sprite, whose destructor leaves its groups first
+
+private:
+    friend struct Membership;
+    Membership* m_groups = nullptr;  // the groups this sprite is in, or null
+};
+
+}  // namespace vexlet_group
+
+#endif
