@@ -263,7 +263,7 @@ example('chase', 'the chase', (ex) => {
   // The car stops once its objective is less than one pass's step away on both axes (up to 7.5
   // pixels, at 150 pixels a second and passes of at most 50 ms), and the centre of its blue
   // pixels is not quite that of its frame. Within 10 pixels it may still be driving its last
-  // step, so it has arrived once two pictures 100 ms apart show it there at the same place.
+  // step, so it has arrived once three pictures 100 ms apart show it there at the same place.
   test('a click on open ground brings the blue car there, where it stays', async () => {
     const box = await (await ex.page.$('canvas')).boundingBox();
     const target = { x: 400, y: 300 };
@@ -272,13 +272,14 @@ example('chase', 'the chase', (ex) => {
       const car = centreOf(await picture(ex.page), blue, 30);
       return { ok: car.n > 50 && Math.hypot(car.x - target.x, car.y - target.y) < 10, car };
     };
-    let last = null;
+    let last = null, stillFor = 0;
     const arrived = await until('the blue car still at the click', async () => {
       const now = await near();
       const still = now.ok && last !== null && last.ok &&
                     Math.hypot(now.car.x - last.car.x, now.car.y - last.car.y) < 0.5;
+      stillFor = still ? stillFor + 1 : 0;
       last = now;
-      return { ...now, ok: still };
+      return { ...now, ok: stillFor >= 2 };
     }, 5000);
     await sleep(1000);
     const later = await near();
