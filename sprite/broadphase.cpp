@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 #include "simd.h"
 
@@ -290,7 +291,7 @@ void NearLines(const Swept* byLeft, size_t n, const Near& nearX, const Near& nea
 
 void BoxList::SortX(int axis) {
     const Box* b = m_boxes.data();
-    Bounds bounds{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN, false, 0};
+    Bounds bounds{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN, false, 0, 0};
     m_byLeft[axis].Sort(
         m_boxes.size(),
         [b, axis, &bounds](Swept& s) {
@@ -305,48 +306,64 @@ void BoxList::SortX(int axis) {
             bounds.top = std::min(bounds.top, s.top);
             bounds.bottom = std::max(bounds.bottom, s.bottom);
             bounds.inverted |= s.inverted != 0;
-            bounds.tallest =
-                std::max(bounds.tallest, axis ? Span(s.key, s.right) : Span(s.top, s.bottom));
+            const uint64_t along = Span(s.key, s.right), across = Span(s.top, s.bottom);
+            bounds.tallest = std::max(bounds.tallest, axis ? along : across);
+            bounds.widest = std::max(bounds.widest, axis ? across : along);
         },
         [b](uint32_t i) { return &b[i]; });
     m_bounds = bounds;
     ChoseStrips({Outside32(bounds.left) || Outside32(bounds.right) || Outside32(bounds.top) ||
                      Outside32(bounds.bottom),
-                 bounds.inverted, bounds.tallest});
+                 bounds.inverted, bounds.tallest, bounds.widest});
 }
 
 void BoxList::ChoseStrips(const Extent& e) {
-    m_stripShift = 0;
+    m_stripShift[0] = m_stripShift[1] = 0;
     if (m_boxes.empty() || e.outside || e.inverted) return;
-    int shift = 1;  // the tallest is below 2^32, so the loop ends by 32
-    while ((uint64_t{1} << shift) < e.tallest) ++shift;
-    m_stripShift = shift;
+    // Both sizes are below 2^32, so the loops end by 32.
+    const auto shiftFor = [](uint64_t size) {
+        int shift = 1;
+        while ((uint64_t{1} << shift) < size) ++shift;
+        return shift;
+    };
+    m_stripShift[0] = shiftFor(e.tallest);
+    m_stripShift[1] = shiftFor(e.widest);
 }
 
-bool BoxList::SortStrips(int shift) {
+bool BoxList::SortStrips(int shift, int axis) {
     const Box* b = m_boxes.data();
     // Few values to keep across the fill, which the compiler then keeps in registers.
     uint64_t outside = 0, tallest = 0, widest = 0;
     uint32_t inverted = 0;
-    m_byStrip.Sort(
-        m_boxes.size(),
-        [&](Stripped& s) {
-            const Box& x = b[s.index];
-            // Out of 32 bits these mean nothing, and the strips are not swept.
-            s.right = static_cast<int32_t>(x.right);
-            s.top = static_cast<int32_t>(x.top);
-            s.bottom = static_cast<int32_t>(x.bottom);
-            inverted |= Inverted(x);
-            outside |=
-                Outside32(x.left) | Outside32(x.top) | Outside32(x.right) | Outside32(x.bottom);
-            tallest = std::max(tallest, Span(x.top, x.bottom));
-            widest = std::max(widest, Span(x.left, x.right));
-            s.key = StripKey(x.top, x.left, shift);
-        },
-        [b](uint32_t i) { return &b[i]; });
+    // A fill for each axis, so that neither chooses box by box which edges to read.
+    const auto sort = [&](auto along) {
+        m_byStrip.Sort(
+            m_boxes.size(),
+            [&](Stripped& s) {
+                const Box& y = b[s.index];
+                constexpr bool kSwap = decltype(along)::value != 0;
+                const Box x{kSwap ? y.top : y.left, kSwap ? y.left : y.top,
+                            kSwap ? y.bottom : y.right, kSwap ? y.right : y.bottom};
+                // Out of 32 bits these mean nothing, and the strips are not swept.
+                s.right = static_cast<int32_t>(x.right);
+                s.top = static_cast<int32_t>(x.top);
+                s.bottom = static_cast<int32_t>(x.bottom);
+                inverted |= Inverted(x);
+                outside |=
+                    Outside32(x.left) | Outside32(x.top) | Outside32(x.right) | Outside32(x.bottom);
+                tallest = std::max(tallest, Span(x.top, x.bottom));
+                widest = std::max(widest, Span(x.left, x.right));
+                s.key = StripKey(x.top, x.left, shift);
+            },
+            [b](uint32_t i) { return &b[i]; });
+    };
+    if (axis)
+        sort(std::integral_constant<int, 1>());
+    else
+        sort(std::integral_constant<int, 0>());
     m_widest = widest;
-    ChoseStrips({outside != 0, inverted != 0, tallest});
-    return m_stripShift != 0 && m_stripShift <= shift;
+    ChoseStrips({outside != 0, inverted != 0, axis ? widest : tallest, axis ? tallest : widest});
+    return m_stripShift[axis] != 0 && m_stripShift[axis] <= shift;
 }
 
 void BoxList::SortY(int axis) {
@@ -455,6 +472,7 @@ Laid Lay(const KeptOrder<Stripped>& a, const KeptOrder<Stripped>* b, uint32_t sh
     strip.clear();
     const Stripped *p = a.begin(), *q = b ? b->begin() : nullptr;
     const Stripped *pEnd = a.end(), *qEnd = b ? b->end() : nullptr;
+    int64_t current = INT64_MIN;  // no strip: they are numbered within 32 bits
     for (size_t k = 0; k < n; ++k) {
         const bool theirs = kMerge && q != qEnd && (p == pEnd || ByKey(*q, *p));
         const Stripped& x = theirs ? *q++ : *p++;
@@ -464,9 +482,10 @@ Laid Lay(const KeptOrder<Stripped>& a, const KeptOrder<Stripped>* b, uint32_t sh
         right[k] = x.right;
         index[k] = x.index + (theirs ? shift : 0);
         const int64_t s = StripOf(x.key);
-        if (strip.empty() || s != strip.back()) {
+        if (s != current) {
             from.push_back(static_cast<uint32_t>(k));
             strip.push_back(s);
+            current = s;
         }
     }
     from.push_back(static_cast<uint32_t>(n));
@@ -479,14 +498,36 @@ Laid Lay(const KeptOrder<Stripped>& a, const KeptOrder<Stripped>* b, uint32_t sh
     return {{left, top, bottom}, right, index.data(), from.data(), strip.data(), strip.size()};
 }
 
-// Whether every read within a box's width stops before kScan boxes, for boxes at most widest
-// wide: so it does where no kScan boxes running in a strip start within widest of each other.
-bool Roomy(const Laid& l, uint64_t widest) {
-    for (size_t j = 0; j < l.strips; ++j)
-        for (size_t i = l.from[j]; i + kScan <= l.from[j + 1]; ++i)
-            if (static_cast<uint64_t>(static_cast<int64_t>(l.lines.left[i + kScan - 1]) -
-                                      l.lines.left[i]) <= widest)
-                return false;
+// The width of strip j's widest box.
+uint64_t Widest(const Laid& l, size_t j) {
+    uint64_t widest = 0;
+    for (size_t k = l.from[j]; k < l.from[j + 1]; ++k)
+        widest = std::max(widest, Span(l.lines.left[k], l.right[k]));
+    return widest;
+}
+
+// Whether every read within a box's width stops before kScan boxes: so it does where no kScan
+// boxes running in a strip start within the width of the widest box that reads the strip, of the
+// strip itself or of one beside it. The strips are checked against the widest box of all, and a
+// strip that fails that against the widest box of its own and the two beside it: one wall alone
+// in its strip leaves the others roomy. Each strip's widest box is looked for at most three
+// times: O(N).
+bool Roomy(const Laid& l, uint64_t widestOfAll) {
+    for (size_t j = 0; j < l.strips; ++j) {
+        uint64_t widest = widestOfAll;
+        bool near = false;
+        for (size_t i = l.from[j]; i + kScan <= l.from[j + 1]; ++i) {
+            if (Span(l.lines.left[i], l.lines.left[i + kScan - 1]) > widest) continue;
+            if (near) return false;
+            near = true;
+            widest = Widest(l, j);
+            if (j > 0 && l.strip[j - 1] == l.strip[j] - 1)
+                widest = std::max(widest, Widest(l, j - 1));
+            if (j + 1 < l.strips && l.strip[j + 1] == l.strip[j] + 1)
+                widest = std::max(widest, Widest(l, j + 1));
+            if (Span(l.lines.left[i], l.lines.left[i + kScan - 1]) <= widest) return false;
+        }
+    }
     return true;
 }
 
@@ -540,8 +581,9 @@ void ReadStrips(const Laid& l, Keep keep) {
 // O(N + P) after the sort. Where they are not, the call goes back to Run having reported nothing.
 bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, void* context) {
     const bool two = across && lists[1] != lists[0];
-    bool fit = lists[0]->SortStrips(shift);
-    if (two) fit = lists[1]->SortStrips(shift) && fit;  // both sorted, for the next call's sake
+    const int axis = m_stripAxis;
+    bool fit = lists[0]->SortStrips(shift, axis);
+    if (two) fit = lists[1]->SortStrips(shift, axis) && fit;  // both sorted, for the next call
     if (!fit) return false;
     const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
     uint64_t widest = lists[0]->m_widest;
@@ -568,6 +610,13 @@ bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, voi
     return true;
 }
 
+int Sweep::StripShift(BoxList* lists[2], bool across, int axis) {
+    const int mine = lists[0]->m_stripShift[axis];
+    if (!across) return mine;
+    const int theirs = lists[1]->m_stripShift[axis];
+    return mine && theirs ? std::max(mine, theirs) : 0;
+}
+
 bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
     try {
         const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
@@ -575,13 +624,17 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
         // Leaf values count boxes, in int32_t.
         if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
         // The strips, where every box of both lists fits them, and they were not too crowded
-        // a few calls ago.
-        const int shift = across ? std::max(lists[0]->m_stripShift, lists[1]->m_stripShift)
-                                 : lists[0]->m_stripShift;
+        // a few calls ago. Across the other axis where they would be a quarter of the size or
+        // less, so that boxes at about the size of the strips do not make them change at each
+        // call.
+        const int other = 1 - m_stripAxis;
+        const int shiftNow = StripShift(lists, across, m_stripAxis);
+        const int shiftOther = StripShift(lists, across, other);
+        if (shiftOther && (!shiftNow || shiftOther + 1 < shiftNow)) m_stripAxis = other;
+        const int shift = StripShift(lists, across, m_stripAxis);
         if (m_stripsRest > 0)
             --m_stripsRest;
-        else if (shift && lists[0]->m_stripShift && (!across || lists[1]->m_stripShift) &&
-                 Strips(lists, across, shift, report, context))
+        else if (shift && Strips(lists, across, shift, report, context))
             return true;
         const int axis = lists[0]->m_axis;
         lists[0]->SortX(axis);

@@ -107,7 +107,7 @@ public:
         m_byStrip.Clear();
         m_axis = 0;
         m_tried[0] = m_tried[1] = false;
-        m_stripShift = 0;
+        m_stripShift[0] = m_stripShift[1] = 0;
     }
 
 private:
@@ -118,9 +118,10 @@ private:
     static constexpr int kAxes = 2;
     void SortX(int axis);
     void SortY(int axis);
-    // Sorts the boxes by strip, of height 2^shift by top edge, then by left edge, into m_byStrip;
-    // false where some box does not fit the strips (see Sweep::Strips).
-    bool SortStrips(int shift);
+    // Sorts the boxes by strip, of height 2^shift by top edge, then by left edge, into m_byStrip
+    // (with the box's axes swapped for axis 1: columns of width 2^shift, by left edge, then by
+    // top edge); false where some box does not fit the strips (see Sweep::Strips).
+    bool SortStrips(int shift, int axis);
     // After a sweep along axis that cost work (boxes read and trees asked, beyond the pairs):
     // the next sweep goes along the other axis when this one cost much and the other one cost
     // less when last tried, or was never tried. Either axis keeps the bound; the cheaper one is
@@ -128,23 +129,25 @@ private:
     void Chose(int axis, size_t work);
     std::vector<Box> m_boxes;
     // What the last SortX met: the lowest and highest edges along and across, whether any box was
-    // of negative size, and the height of the tallest box (in y, whichever the axis).
+    // of negative size, and the height of the tallest box and the width of the widest (in y and x,
+    // whichever the axis).
     struct Bounds {
         int64_t left, right, top, bottom;
         bool inverted;
-        uint64_t tallest;
+        uint64_t tallest, widest;
     } m_bounds{};
     KeptOrder<Stripped> m_byStrip;  // kept from call to call, as the orders by left edge are
     // What a sort met that decides the strips: whether any edge lay out of 32 bits or any box was
-    // of negative size, and the height of the tallest box.
+    // of negative size, the height of the tallest box and the width of the widest.
     struct Extent {
         bool outside, inverted;
-        uint64_t tallest;
+        uint64_t tallest, widest;
     };
-    // The strips' height the next call tries, as a power of 2: 0 where they cannot serve.
+    // The height of strips across y (axis 0) and the width of strips across x (axis 1) that the
+    // next call may try, as powers of 2: 0 where they cannot serve.
     void ChoseStrips(const Extent& e);
-    int m_stripShift = 0;
-    uint64_t m_widest = 0;  // the width of the widest box, at the last SortStrips
+    int m_stripShift[kAxes] = {0, 0};
+    uint64_t m_widest = 0;  // the widest box along the strips, at the last SortStrips
     KeptOrder<Swept> m_byLeft[kAxes];
     KeptOrder<Keyed> m_inY[kAxes][kOrdersInY];
     int m_axis = 0;
@@ -190,9 +193,14 @@ private:
     // strips are too crowded for a read to stop within kScan boxes; Run then sweeps as it would
     // otherwise.
     bool Strips(BoxList* lists[2], bool across, int shift, Report report, void* context);
+    // The strips' size for axis that every list fits, or 0.
+    static int StripShift(BoxList* lists[2], bool across, int axis);
     // Calls to go without trying the strips, after they were found too crowded.
     static constexpr unsigned kStripsRest = 32;
     unsigned m_stripsRest = 0;
+    // Strips across y, or across x (axis 1) where the boxes are far taller than wide, as walls
+    // are: strips as tall as a wall would hold every box that starts within a box's width.
+    int m_stripAxis = 0;
     bool Crowded() {
         m_stripsRest = kStripsRest;
         return false;

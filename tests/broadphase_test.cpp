@@ -152,22 +152,23 @@ TEST(Broadphase, BoxesThatJumpEveryCall) {
 
 // Fields of boxes within 32 bits, as a game's level is, which the sweep takes by strips of the
 // tallest box's height, over calls in which the boxes drift across strips, a box grows taller
-// than the strips, a crowd gathers beyond what a strip may read and leaves again, and the field
-// reaches out of 32 bits and back.
+// than the strips (which then go across x, as columns) and back, a crowd gathers beyond what a
+// strip may read and leaves again, and the field reaches out of 32 bits and back.
 TEST(Broadphase, FieldsByStripsOverManyCalls) {
     struct Case {
         const char* name;
         int64_t origin;  // where the field lies: around 0, or at an end of 32 bits
         int side, size, step;
-        int tallAt, crowdFrom, crowdTo, farAt;  // calls at which each happens, or -1
+        int tallFrom, tallTo, crowdFrom, crowdTo, farAt;  // calls at which each happens, or -1
     };
     const Case cases[] = {
-        {"drifting about 0", -3000, 6000, 40, 30, -1, -1, -1, -1},
-        {"a box grows tall", 0, 6000, 40, 30, 5, -1, -1, -1},
-        {"a crowd gathers and leaves", 1000, 6000, 40, 30, -1, 4, 8, -1},
-        {"at the high end of 32 bits", INT32_MAX - 7000, 6000, 40, 30, -1, -1, -1, 6},
-        {"at the low end of 32 bits", INT32_MIN + 500, 6000, 40, 30, -1, -1, -1, 6},
-        {"small boxes, close", 0, 800, 6, 4, -1, -1, -1, -1},
+        {"drifting about 0", -3000, 6000, 40, 30, -1, -1, -1, -1, -1},
+        {"a box grows tall", 0, 6000, 40, 30, 5, 48, -1, -1, -1},
+        {"a box grows tall and back", 0, 6000, 40, 30, 5, 20, -1, -1, -1},
+        {"a crowd gathers and leaves", 1000, 6000, 40, 30, -1, -1, 4, 8, -1},
+        {"at the high end of 32 bits", INT32_MAX - 7000, 6000, 40, 30, -1, -1, -1, -1, 6},
+        {"at the low end of 32 bits", INT32_MIN + 500, 6000, 40, 30, -1, -1, -1, -1, 6},
+        {"small boxes, close", 0, 800, 6, 4, -1, -1, -1, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +188,7 @@ TEST(Broadphase, FieldsByStripsOverManyCalls) {
         for (int call = 0; call < 48; ++call) {
             SCOPED_TRACE(::testing::Message() << "call " << call);
             std::vector<Box> sa = a, sb = b;
-            if (call >= c.tallAt && c.tallAt >= 0) sa[7].bottom = sa[7].top + 5000;
+            if (call >= c.tallFrom && call < c.tallTo) sa[7].bottom = sa[7].top + 5000;
             if (call >= c.crowdFrom && call < c.crowdTo)
                 for (size_t i = 0; i < 200; ++i)
                     sa[i] = sb[i] = {c.origin, c.origin, c.origin + 3, c.origin + 3};
@@ -201,6 +202,38 @@ TEST(Broadphase, FieldsByStripsOverManyCalls) {
                     x = {x.left + dx, x.top + dy, x.right + dx, x.bottom + dy};
                 }
         }
+    }
+}
+
+// A wide box in one strip over a run of narrow ones, more than a read takes, in the strip beside
+// it: the run's own strip is roomy for its own boxes, but not for the wide box's read into it.
+TEST(Broadphase, AWideBoxBesideARunOfNarrowOnes) {
+    const struct {
+        const char* name;
+        int64_t runTop, wideTop;  // strips of 32: the run in strip 81, the wide box beside it
+    } cases[] = {{"wide box above the run", 2600, 2580}, {"wide box below the run", 2620, 2624}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(9);
+        const auto draw = [&](int range) { return static_cast<int64_t>(rng() % range); };
+        std::vector<Box> a(600), b(300);
+        for (std::vector<Box>* list : {&a, &b})
+            for (Box& x : *list) {
+                x.left = draw(5000);
+                x.top = draw(5000);
+                x.right = x.left + 20;
+                x.bottom = x.top + 20;
+            }
+        // Two pixels wide, three apart: none touches the next.
+        for (size_t i = 0; i < vexlet_broadphase::kScan + 2; ++i) {
+            const int64_t left = 1000 + 3 * static_cast<int64_t>(i);
+            a[i] = {left, c.runTop, left + 2, c.runTop + 4};
+        }
+        a[100] = {990, c.wideTop, 1400, c.wideTop + 20};
+        BoxList mine, theirs;
+        vexlet_broadphase::Sweep sweep;
+        for (int call = 0; call < 3; ++call)
+            ExpectPairs(sweep, mine, theirs, a, b, vexlet_broadphase::kScan + 2);
     }
 }
 
