@@ -28,11 +28,14 @@
 // touches only boxes of its own strip and the two beside it, and in a field a strip holds few of
 // the boxes that start within a box's width, where the sweep along x reads them all: for 100 000
 // boxes of 32 pixels, 1 % of them touching, about 16 lie within its width, and fewer than one in
-// a hundred of those in the three strips. The strips are read only where no kScan boxes running
-// in a strip start within the widest box's width of each other, so that every read stops before
-// kScan boxes: they cost O(N + P) after the sort. A call where they are more crowded (a pile of
-// boxes, one box as wide as the rest) reports nothing by strips and sweeps as above, and so do
-// the next kStripsRest calls. The bound above holds for every call.
+// a hundred of those in the three strips. Where the boxes are far taller than wide (walls, a
+// column beside one tall box), strips as tall as the tallest would hold a whole field each: the
+// strips then go across x, as columns as wide as the widest box, read by top edge. The strips are
+// read only where no kScan boxes running in a strip start within the width of the widest box of
+// that strip and the two beside it, so that every read stops before kScan boxes: they cost
+// O(N + P) after the sort. A call where they are more crowded (a pile of boxes, one box as wide
+// as the rest) reports nothing by strips and sweeps as above, and so do the next kStripsRest
+// calls. The bound above holds for every call.
 //
 // Coordinates are whole 64-bit numbers, compared as they are everywhere but in the read within a
 // box's width: that one compares four boxes at a time by 32-bit near coordinates, offsets from one
