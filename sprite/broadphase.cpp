@@ -579,6 +579,7 @@ void ReadStrips(const Laid& l, Keep keep) {
 // both start at once, by the one met first or the one in the strip above). The strips are first
 // checked roomy, so that every read stops before kScan boxes, and each cursor passes a box once:
 // O(N + P) after the sort. Where they are not, the call goes back to Run having reported nothing.
+// Columns are the same with each box's axes swapped: read "top" for "left" throughout.
 bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, void* context) {
     const bool two = across && lists[1] != lists[0];
     const int axis = m_stripAxis;

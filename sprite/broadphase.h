@@ -191,10 +191,10 @@ private:
     // The work of a question to the tree, counted as boxes read.
     static constexpr size_t kTreeWork = 64;
     bool Run(BoxList* lists[2], bool across, Report report, void* context);
-    // The sweep by strips, where every box is within 32 bits and no taller than a strip (of
-    // height 2^shift): false, having reported nothing, where some box does not fit them or the
-    // strips are too crowded for a read to stop within kScan boxes; Run then sweeps as it would
-    // otherwise.
+    // The sweep by strips across m_stripAxis, where every box is within 32 bits and no taller
+    // than a strip (of height 2^shift; no wider, for columns): false, having reported nothing,
+    // where some box does not fit them or the strips are too crowded for a read to stop within
+    // kScan boxes; Run then sweeps as it would otherwise.
     bool Strips(BoxList* lists[2], bool across, int shift, Report report, void* context);
     // The strips' size for axis that every list fits, or 0.
     static int StripShift(BoxList* lists[2], bool across, int axis);
