@@ -340,10 +340,7 @@ bool BoxList::SortStrips(int shift, int axis) {
         m_byStrip.Sort(
             m_boxes.size(),
             [&](Stripped& s) {
-                const Box& y = b[s.index];
-                constexpr bool kSwap = decltype(along)::value != 0;
-                const Box x{kSwap ? y.top : y.left, kSwap ? y.left : y.top,
-                            kSwap ? y.bottom : y.right, kSwap ? y.right : y.bottom};
+                const Box x = Along(b[s.index], decltype(along)::value);
                 // Out of 32 bits these mean nothing, and the strips are not swept.
                 s.right = static_cast<int32_t>(x.right);
                 s.top = static_cast<int32_t>(x.top);
@@ -517,7 +514,8 @@ bool Roomy(const Laid& l, uint64_t widestOfAll) {
         uint64_t widest = widestOfAll;
         bool near = false;
         for (size_t i = l.from[j]; i + kScan <= l.from[j + 1]; ++i) {
-            if (Span(l.lines.left[i], l.lines.left[i + kScan - 1]) > widest) continue;
+            const uint64_t run = Span(l.lines.left[i], l.lines.left[i + kScan - 1]);
+            if (run > widest) continue;
             if (near) return false;
             near = true;
             widest = Widest(l, j);
@@ -525,7 +523,7 @@ bool Roomy(const Laid& l, uint64_t widestOfAll) {
                 widest = std::max(widest, Widest(l, j - 1));
             if (j + 1 < l.strips && l.strip[j + 1] == l.strip[j] + 1)
                 widest = std::max(widest, Widest(l, j + 1));
-            if (Span(l.lines.left[i], l.lines.left[i + kScan - 1]) <= widest) return false;
+            if (run <= widest) return false;
         }
     }
     return true;
@@ -628,11 +626,13 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
         // a few calls ago. Across the other axis where they would be a quarter of the size or
         // less, so that boxes at about the size of the strips do not make them change at each
         // call.
+        int shift = StripShift(lists, across, m_stripAxis);
         const int other = 1 - m_stripAxis;
-        const int shiftNow = StripShift(lists, across, m_stripAxis);
         const int shiftOther = StripShift(lists, across, other);
-        if (shiftOther && (!shiftNow || shiftOther + 1 < shiftNow)) m_stripAxis = other;
-        const int shift = StripShift(lists, across, m_stripAxis);
+        if (shiftOther && (!shift || shiftOther + 1 < shift)) {
+            m_stripAxis = other;
+            shift = shiftOther;
+        }
         if (m_stripsRest > 0)
             --m_stripsRest;
         else if (shift && Strips(lists, across, shift, report, context))

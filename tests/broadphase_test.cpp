@@ -127,6 +127,21 @@ void ExpectPairs(vexlet_broadphase::Sweep& sweep, BoxList& mine, BoxList& theirs
     EXPECT_EQ(PairSet(found.begin(), found.end()), across);
 }
 
+// Two lists of 20 x 20 boxes at random places of a 5000 x 5000 field, to put a pile or a run in.
+void Field(unsigned seed, std::vector<Box>& a, std::vector<Box>& b) {
+    std::mt19937 rng(seed);
+    const auto draw = [&](int range) { return static_cast<int64_t>(rng() % range); };
+    a.resize(600);
+    b.resize(300);
+    for (std::vector<Box>* list : {&a, &b})
+        for (Box& x : *list) {
+            x.left = draw(5000);
+            x.top = draw(5000);
+            x.right = x.left + 20;
+            x.bottom = x.top + 20;
+        }
+}
+
 }  // namespace
 
 // Thousands of boxes that jump to new places before each call, so that every sort starts from an
@@ -214,16 +229,8 @@ TEST(Broadphase, AWideBoxBesideARunOfNarrowOnes) {
     } cases[] = {{"wide box above the run", 2600, 2580}, {"wide box below the run", 2620, 2624}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::mt19937 rng(9);
-        const auto draw = [&](int range) { return static_cast<int64_t>(rng() % range); };
-        std::vector<Box> a(600), b(300);
-        for (std::vector<Box>* list : {&a, &b})
-            for (Box& x : *list) {
-                x.left = draw(5000);
-                x.top = draw(5000);
-                x.right = x.left + 20;
-                x.bottom = x.top + 20;
-            }
+        std::vector<Box> a, b;
+        Field(9, a, b);
         // Two pixels wide, three apart: none touches the next.
         for (size_t i = 0; i < vexlet_broadphase::kScan + 2; ++i) {
             const int64_t left = 1000 + 3 * static_cast<int64_t>(i);
@@ -244,16 +251,8 @@ TEST(Broadphase, PilesAtTheEdgeOfWhatAStripReads) {
     for (const size_t pile :
          {vexlet_broadphase::kScan - 1, vexlet_broadphase::kScan, vexlet_broadphase::kScan + 2}) {
         SCOPED_TRACE(::testing::Message() << "a pile of " << pile);
-        std::mt19937 rng(5);
-        const auto draw = [&](int range) { return static_cast<int64_t>(rng() % range); };
-        std::vector<Box> a(600), b(300);
-        for (std::vector<Box>* list : {&a, &b})
-            for (Box& x : *list) {
-                x.left = draw(5000);
-                x.top = draw(5000);
-                x.right = x.left + 20;
-                x.bottom = x.top + 20;
-            }
+        std::vector<Box> a, b;
+        Field(5, a, b);
         for (size_t i = 0; i < pile; ++i) a[i] = {2500, 2500, 2520, 2520};
         BoxList mine, theirs;
         vexlet_broadphase::Sweep sweep;
