@@ -59,20 +59,25 @@ struct State {
     void CloseUp();
     void Count(size_t slot, int change);
     bool Step(int direction, size_t* slot) const;
-    void Ahead(size_t slot, int direction) const;
+    Vexlet* Walked(size_t slot, int direction) const;
     Vexlet* At(size_t want);
     // The frames for a sweep, by rectangles or by pixels. May throw std::bad_alloc.
     vexlet_broadphase::BoxList& Read(bool pixel);
     void Renumber(Sweeping& w) const;
-    // Asks for the sprite some slots on, whose fields a read of slot i will want soon: the
-    // sprites lie wherever the game put them, where the processor cannot guess.
-    void Prefetch(size_t i) const {
+    // The sprite of slot i, for a read of the slots in order: the sprite some slots on is asked
+    // for, both cache lines of its frame fields, as the sprites lie wherever the game put them,
+    // where the processor cannot guess. It returns the sprite so that GCC keeps the prefetches:
+    // it drops the calls to a function that does nothing else.
+    const Vexlet& Reading(size_t i) const {
 #if defined(__GNUC__)
-        constexpr size_t kAhead = 8;
-        if (i + kAhead < slots.size()) __builtin_prefetch(&slots[i + kAhead].sprite->m_PosX);
-#else
-        (void)i;
+        constexpr size_t kAhead = 16;
+        if (i + kAhead < slots.size()) {
+            const Vexlet* ahead = slots[i + kAhead].sprite;
+            __builtin_prefetch(&ahead->m_PosX);
+            __builtin_prefetch(&ahead->m_BlockWidth);
+        }
 #endif
+        return *slots[i].sprite;
     }
 };
 
@@ -233,22 +238,24 @@ bool State::Step(int direction, size_t* slot) const {
     return false;
 }
 
-// A walk through At() goes on in its direction: the sprites a few slots on, and their links, are
-// fetched into the cache ahead of it, so that a loop that removes as it goes seldom waits for
-// memory.
-void State::Ahead(size_t slot, int direction) const {
+// The sprite of slot, where a walk through At() arrived going direction. The walk goes on that
+// way: the sprites a few slots on, and their links, are fetched into the cache ahead of it, so
+// that a loop that removes as it goes seldom waits for memory. (It returns the sprite so that
+// GCC keeps the prefetches, as in Reading.)
+Vexlet* State::Walked(size_t slot, int direction) const {
 #if defined(__GNUC__)
     constexpr size_t kAhead = 8;
     const size_t s = direction < 0 ? slot - kAhead : slot + kAhead;
-    if (s >= slots.size()) return;  // also below 0, wrapped
-    if (const Slot& ahead = slots[s]; ahead.sprite) {
-        __builtin_prefetch(Membership::Place(ahead.sprite));
-        __builtin_prefetch(ahead.link);
+    if (s < slots.size()) {  // also below 0, wrapped
+        if (const Slot& ahead = slots[s]; ahead.sprite) {
+            __builtin_prefetch(Membership::Place(ahead.sprite));
+            __builtin_prefetch(ahead.link);
+        }
     }
 #else
-    static_cast<void>(slot);
     static_cast<void>(direction);
 #endif
+    return slots[slot].sprite;
 }
 
 Vexlet* State::At(size_t want) {
@@ -263,9 +270,9 @@ Vexlet* State::At(size_t want) {
         const int direction = want < c.rank ? -1 : +1;
         while (c.rank != want && Step(direction, &c.slot)) c.rank += direction;
         if (c.rank == want) {
-            if (c.rank != cursor.rank) Ahead(c.slot, direction);
+            const bool moved = c.rank != cursor.rank;
             cursor = c;
-            return slots[c.slot].sprite;
+            return moved ? Walked(c.slot, direction) : slots[c.slot].sprite;
         }
     }
     // Without memory for the tree, the slots close up, which needs none.
@@ -297,8 +304,7 @@ vexlet_broadphase::BoxList& State::Read(bool pixel) {
     if (!pixel) {
         w.boxes.Resize(slots.size());
         for (size_t i = 0; i < slots.size(); ++i) {
-            Prefetch(i);
-            const vexlet_frame::Rect r = vexlet_frame::Of(*slots[i].sprite);
+            const vexlet_frame::Rect r = vexlet_frame::Of(Reading(i));
             w.boxes[i] = {r.left, r.top, r.right, r.bottom};
         }
         return w.boxes;
@@ -307,8 +313,7 @@ vexlet_broadphase::BoxList& State::Read(bool pixel) {
     w.sheeted.Resize(slots.size());
     size_t n = 0;
     for (size_t i = 0; i < slots.size(); ++i) {
-        Prefetch(i);
-        const Vexlet& s = *slots[i].sprite;
+        const Vexlet& s = Reading(i);
         if (!vexlet_contact::MayHaveFrameCell(s)) continue;
         const vexlet_frame::Rect r = vexlet_frame::Of(s);
         w.sheeted[n] = {r.left, r.top, r.right, r.bottom};
