@@ -1,7 +1,8 @@
 // Benchmarks of VexletGroup in the layouts games make, each in both forms (one group's Hits, and
 // the same sprites split between two groups), by rectangles and by pixels, at 1 000, 10 000 and
-// 100 000 sprites: the time per sprite and per pair found. And removing every other sprite
-// through At(), and one sprite added to and removed from G groups.
+// 100 000 sprites: the time per sprite and per pair found; the broad phase alone on the same
+// sprites' frames, for how much of a call is the sweep and how much the read of the sprites. And
+// removing every other sprite through At(), and one sprite added to and removed from G groups.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,8 @@
 
 #include "Vexlet.h"
 #include "VexletGroup.h"
+#include "broadphase.h"
+#include "frame_rect.h"
 #include "surfaces.h"
 
 namespace {
@@ -192,10 +195,55 @@ void BM_LayoutOne(benchmark::State& state) { Run(state, false); }
 void BM_LayoutTwo(benchmark::State& state) { Run(state, true); }
 void BM_LayoutOneLarge(benchmark::State& state) { Run(state, false); }
 void BM_LayoutTwoLarge(benchmark::State& state) { Run(state, true); }
+// The broad phase alone, by rectangles, on the frames of one group's sprites read once, as Hits
+// reads them: what is left of a call is the read of the sprites' fields (on two cache lines each,
+// wherever the game keeps them) and the pairs handed over. Not for the jumping sprites, whose
+// frames change before each call.
+void Sweep(benchmark::State& state) {
+    const auto layout = static_cast<Layout>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    World w(layout, n, false);
+    vexlet_broadphase::BoxList boxes;
+    boxes.Resize(w.sprites.size());
+    for (size_t i = 0; i < w.sprites.size(); ++i) {
+        const vexlet_frame::Rect r = vexlet_frame::Of(*w.sprites[i]);
+        boxes[i] = {r.left, r.top, r.right, r.bottom};
+    }
+    vexlet_broadphase::Sweep sweep;
+    size_t pairs = 0;
+    const auto count = [](void* found, const vexlet_broadphase::Pair*, size_t m) {
+        *static_cast<size_t*>(found) += m;
+    };
+    sweep.Pairs(boxes, count, &pairs);  // sorted once, as by an earlier call
+    for (auto _ : state) {
+        pairs = 0;
+        benchmark::DoNotOptimize(sweep.Pairs(boxes, count, &pairs));
+    }
+    state.SetLabel(kNames[layout]);
+    state.counters["pairs"] = double(pairs);
+    state.counters["per"] =
+        benchmark::Counter(double(state.iterations()) * (n + pairs),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+template <bool large>
+void SweepLayouts(benchmark::internal::Benchmark* b) {
+    for (int layout = 0; layout < kLayouts; ++layout)
+        for (int n : {1000, 10000, 100000})
+            if (layout != kJumping && !(layout == kStacked && n > 10000) &&
+                Large(layout, n) == large)
+                b->Args({layout, n});
+    b->Unit(benchmark::kMicrosecond);
+}
+
 BENCHMARK(BM_LayoutOne)->Apply(Layouts<false>);
 BENCHMARK(BM_LayoutTwo)->Apply(Layouts<false>);
 BENCHMARK(BM_LayoutOneLarge)->Apply(Layouts<true>);
 BENCHMARK(BM_LayoutTwoLarge)->Apply(Layouts<true>);
+void BM_SweepAlone(benchmark::State& state) { Sweep(state); }
+void BM_SweepAloneLarge(benchmark::State& state) { Sweep(state); }
+BENCHMARK(BM_SweepAlone)->Apply(SweepLayouts<false>);
+BENCHMARK(BM_SweepAloneLarge)->Apply(SweepLayouts<true>);
 
 // Every other sprite removed through At(), from the last down, then added back: the time of one
 // round over n sprites.
