@@ -66,11 +66,12 @@ struct State {
     void Renumber(Sweeping& w) const;
     // The sprite of slot i, for a read of the slots in order: the sprite some slots on is asked
     // for, both cache lines of its frame fields, as the sprites lie wherever the game put them,
-    // where the processor cannot guess. It returns the sprite so that GCC keeps the prefetches:
-    // it drops the calls to a function that does nothing else.
+    // where the processor cannot guess. Far enough on for memory beyond the caches: a hundred
+    // thousand sprites fill 18 MB. It returns the sprite so that GCC keeps the prefetches: it
+    // drops the calls to a function that does nothing else.
     const Vexlet& Reading(size_t i) const {
 #if defined(__GNUC__)
-        constexpr size_t kAhead = 16;
+        constexpr size_t kAhead = 64;
         if (i + kAhead < slots.size()) {
             const Vexlet* ahead = slots[i + kAhead].sprite;
             __builtin_prefetch(&ahead->m_PosX);
