@@ -56,7 +56,8 @@ namespace vexlet_broadphase {
 
 // A closed rectangle: boxes that overlap or share an edge touch, as in SpriteHit. A box of
 // negative size (right < left or bottom < top) touches what the same formula says it touches.
-struct Box {
+// Aligned to its size, so that a box read by index, as the sorts read them, takes one cache line.
+struct alignas(32) Box {
     int64_t left, top, right, bottom;
 };
 
