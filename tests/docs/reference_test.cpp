@@ -63,8 +63,11 @@ struct Declaration {
 // its own depth, with inline bodies left out.
 std::vector<Declaration> Declarations(const std::string& header, const std::string& name) {
     const std::string code = WithoutComments(header);
-    size_t start = code.find("class " + name + " {");
-    if (start == std::string::npos) start = code.find("class " + name + " : ");
+    size_t start = std::string::npos;
+    // An exported class carries the library's export mark between "class" and its name.
+    for (const char* opening : {"class ", "class VEXLET_API "})
+        for (const char* after : {" {", " : "})
+            if (start == std::string::npos) start = code.find(opening + name + after);
     if (start == std::string::npos) start = code.find("struct " + name + " {");
     std::vector<Declaration> found;
     if (start == std::string::npos) return found;
@@ -173,10 +176,10 @@ TEST(Reference, EveryPublicAndProtectedNameHasAnEntry) {
         const char* header;
         const char* name;
         size_t least;  // a floor on what the parser finds, so that a broken parse cannot pass
-    } classes[] = {{VEXLET_SOURCE "/sprite/Vexlet.h", "Vexlet", 60},
-                   {VEXLET_SOURCE "/sprite/VexletGroup.h", "VexletGroup", 11},
-                   {VEXLET_SOURCE "/sprite/Vexlet.h", "POINT", 2},
-                   {VEXLET_SOURCE "/sprite/Vexlet.h", "RECT", 4}};
+    } classes[] = {{VEXLET_SOURCE "/include/vexlet/Vexlet.h", "Vexlet", 60},
+                   {VEXLET_SOURCE "/include/vexlet/VexletGroup.h", "VexletGroup", 11},
+                   {VEXLET_SOURCE "/include/vexlet/Vexlet.h", "POINT", 2},
+                   {VEXLET_SOURCE "/include/vexlet/Vexlet.h", "RECT", 4}};
     for (const auto& c : classes) {
         const std::vector<Declaration> found = Declarations(Read(c.header), c.name);
         EXPECT_GE(found.size(), c.least) << "the declarations of " << c.name << " in " << c.header;

@@ -18,7 +18,7 @@ namespace vexlet_group {
 struct State;
 }
 
-class VexletGroup {
+class VEXLET_API VexletGroup {
 public:
     VexletGroup();
     ~VexletGroup();  // forgets its sprites; destroys none

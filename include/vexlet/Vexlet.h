@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include "VexletExport.h"
 #include "VexletGroupHook.h"
 
 struct POINT {
@@ -24,7 +25,7 @@ struct RECT {
 };
 
 // The base holds only the groups the sprite is in, out of reach of everything but the group.
-class Vexlet : public vexlet_group::Hook {
+class VEXLET_API Vexlet : public vexlet_group::Hook {
 protected:
     SDL_bool m_TileCreated;  // SDL_TRUE while the sheet this sprite holds is one it loaded
 

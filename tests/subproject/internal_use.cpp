@@ -1,0 +1,4 @@
+// A parent project's source that reaches for an internal header: it must not compile.
+#include "broadphase.h"
+
+int Nothing() { return 0; }
