@@ -3,32 +3,24 @@
 # under qemu-user, and natively for i386, whose programs an x86_64 kernel runs itself.
 set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VEXLET_CROSS_TARGET)
 
-# target | processor | compiler triple | multiarch folder | qemu (- for none) | flags (- for none)
-set(_targets
-    "aarch64|aarch64|aarch64-linux-gnu|aarch64-linux-gnu|qemu-aarch64|-"
-    "s390x|s390x|s390x-linux-gnu|s390x-linux-gnu|qemu-s390x|-"
-    "armhf|armv7l|arm-linux-gnueabihf|arm-linux-gnueabihf|qemu-arm|-"
-    "armhf-neon|armv7l|arm-linux-gnueabihf|arm-linux-gnueabihf|qemu-arm|-mfpu=neon-vfpv4"
-    "armel|armv5tel|arm-linux-gnueabi|arm-linux-gnueabi|qemu-arm|-"
-    "mipsel|mipsel|mipsel-linux-gnu|mipsel-linux-gnu|qemu-mipsel|-"
-    "i386|i686|i686-linux-gnu|i386-linux-gnu|-|-"
-    "i386-sse2|i686|i686-linux-gnu|i386-linux-gnu|-|-msse2")
+# The targets are listed once, in cross-targets beside this file (its header names the columns).
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/cross-targets" _targets REGEX "^[^# ]")
 set(_found "")
-foreach(_row IN LISTS _targets)
-    string(REPLACE "|" ";" _row "${_row}")
+foreach(_line IN LISTS _targets)
+    string(REGEX REPLACE "[ \t]+" ";" _row "${_line}")
     list(GET _row 0 _name)
     if(_name STREQUAL "${VEXLET_CROSS_TARGET}")
         set(_found "${_row}")
     endif()
 endforeach()
 if(NOT _found)
-    message(FATAL_ERROR "VEXLET_CROSS_TARGET names no target: '${VEXLET_CROSS_TARGET}'")
+    message(FATAL_ERROR "VEXLET_CROSS_TARGET names no target of cross-targets: '${VEXLET_CROSS_TARGET}'")
 endif()
-list(GET _found 1 _processor)
-list(GET _found 2 _triple)
-list(GET _found 3 _multiarch)
-list(GET _found 4 _qemu)
-list(GET _found 5 _flags)
+list(GET _found 2 _processor)
+list(GET _found 3 _triple)
+list(GET _found 4 _multiarch)
+list(GET _found 5 _qemu)
+list(GET _found 6 _flags)
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${_processor})
