@@ -158,8 +158,8 @@ def per_frame_tables(run, tables):
 
 
 def drawing_tables(run, tables):
-    draw = Table("draw", "Draw of one n × n frame with its shadow (40 % opaque, alpha 125) at 64 "
-                 "places of a 640 × 480 screen of the sheet's depth",
+    draw = Table("draw", "Draw of one n × n frame with its shadow (40 % opaque, alpha 125), a call "
+                 "at each of 64 places of a 640 × 480 screen of the sheet's depth in turn: time a call",
                  ["bits, frame", "painted (masked sheet)", "SDL's two blits (no mask)",
                   "SDL's blits / painted", "painted / one keyed blit of the frame",
                   "painted / memcpy of its rows"])
@@ -246,7 +246,7 @@ def layout_tables(run):
 
 def swarm_tables(run, tables):
     swarm = Table("swarm", "The swarm example's pass (moves, one pixel Hits, drawing) on a 640 × 480 "
-                  "× 16 screen: milliseconds a pass", ["cars", "masks: pass", "drawing", "collisions",
+                  "× 16 screen: milliseconds a pass, and the pairs found a pass", ["cars", "masks: pass", "drawing", "collisions",
                                                        "pairs", "no masks: pass", "drawing",
                                                        "collisions"])
     cars = sorted({int(m.group(1)) for name in run.time
@@ -272,8 +272,8 @@ def swarm_tables(run, tables):
 def call_table(run, tables):
     calls = Table("calls", "Single calls", ["what", "figure"])
     rows = [
-        ("SpriteHit, rectangles overlapping", lambda: t(run.t("BM_SpriteHit"))),
-        ("BuildMask of the car sheet (192 × 128, 16 bits)", lambda: t(run.t("BM_BuildMask/16/192/128"))),
+        ("SpriteHit, two 32 × 32 frames overlapping", lambda: t(run.t("BM_SpriteHit"))),
+        ("BuildMask of a sheet of the car sheet's size, 192 × 128 at 16 bits", lambda: t(run.t("BM_BuildMask/16/192/128"))),
         ("BuildMask of a 256 × 256 sheet / one no-hit scan of two such frames, 32 bits",
          lambda: x(run.t("BM_BuildMask/32/256/256") / run.t("BM_HitPixelNoHit/32/256"))),
         ("BuildMask of a 256 × 256 sheet / one no-hit scan of two such frames, 16 bits",
@@ -360,7 +360,7 @@ def figures(run):
         lambda: x(run.t("BM_MaskArea/32/32") / run.t("BM_MaskNoHit/32/32")))
     add("area-vs-pixel-256", "SpriteHitArea / SpriteHitPixel, masks, 32 bits, 256 × 256", "masks",
         lambda: x(run.t("BM_MaskArea/32/256") / run.t("BM_MaskNoHit/32/256")))
-    add("buildmask-car", "BuildMask of the car sheet, 192 × 128 at 16 bits", "calls",
+    add("buildmask-car", "BuildMask of a sheet of the car sheet's size, 192 × 128 at 16 bits", "calls",
         lambda: t(run.t("BM_BuildMask/16/192/128")))
     add("hits-1000", "the double loop over SpriteHit / Hits, 1 000 sprites standing still", "groups",
         lambda: x(run.t("BM_AllPairs/1000") / run.t("BM_GroupHits/1000")))
