@@ -159,7 +159,8 @@ def per_frame_tables(run, tables):
 
 def drawing_tables(run, tables):
     draw = Table("draw", "Draw of one n × n frame with its shadow (40 % opaque, alpha 125), a call "
-                 "at each of 64 places of a 640 × 480 screen of the sheet's depth in turn: time a call",
+                 "at each of 64 places of a 640 × 480 screen of the sheet's depth in turn: "
+                 "time a call",
                  ["bits, frame", "painted (masked sheet)", "SDL's two blits (no mask)",
                   "SDL's blits / painted", "painted / one keyed blit of the frame",
                   "painted / memcpy of its rows"])
@@ -246,9 +247,9 @@ def layout_tables(run):
 
 def swarm_tables(run, tables):
     swarm = Table("swarm", "The swarm example's pass (moves, one pixel Hits, drawing) on a 640 × 480 "
-                  "× 16 screen: milliseconds a pass, and the pairs found a pass", ["cars", "masks: pass", "drawing", "collisions",
-                                                       "pairs", "no masks: pass", "drawing",
-                                                       "collisions"])
+                  "× 16 screen: milliseconds a pass, and the pairs found a pass",
+                  ["cars", "masks: pass", "drawing", "collisions", "pairs", "no masks: pass",
+                   "drawing", "collisions"])
     cars = sorted({int(m.group(1)) for name in run.time
                    for m in [re.fullmatch(r"BM_SwarmPass/cars:(\d+)/masks:1", name)] if m})
     for n in cars:
@@ -273,7 +274,8 @@ def call_table(run, tables):
     calls = Table("calls", "Single calls", ["what", "figure"])
     rows = [
         ("SpriteHit, two 32 × 32 frames overlapping", lambda: t(run.t("BM_SpriteHit"))),
-        ("BuildMask of a sheet of the car sheet's size, 192 × 128 at 16 bits", lambda: t(run.t("BM_BuildMask/16/192/128"))),
+        ("BuildMask of a sheet of the car sheet's size, 192 × 128 at 16 bits",
+         lambda: t(run.t("BM_BuildMask/16/192/128"))),
         ("BuildMask of a 256 × 256 sheet / one no-hit scan of two such frames, 32 bits",
          lambda: x(run.t("BM_BuildMask/32/256/256") / run.t("BM_HitPixelNoHit/32/256"))),
         ("BuildMask of a 256 × 256 sheet / one no-hit scan of two such frames, 16 bits",
@@ -393,11 +395,13 @@ def machine(run, build):
                               capture_output=True, text=True).stdout.splitlines()[:1]
     sdl = subprocess.run(["pkg-config", "--modversion", "sdl"], capture_output=True, text=True)
     date = ctx.get("date", "")[:10] or datetime.date.today().isoformat()
+    libs = os.environ.get("LD_LIBRARY_PATH")
+    through = f" through LD_LIBRARY_PATH={libs}" if libs else ""
     return date, (f"{date}; {platform.machine()}, {cpu}, {ctx.get('num_cpus', os.cpu_count())} CPUs "
             f"({caches}); {os_name}; {compiler[0] if compiler else 'compiler unknown'}; "
             f"the code built {kind or 'without a build type'} ({flags.strip() or 'no flags'}); "
             f"SDL {sdl.stdout.strip() or 'unknown'}"
-            f"{' through LD_LIBRARY_PATH=' + os.environ['LD_LIBRARY_PATH'] if os.environ.get('LD_LIBRARY_PATH') else ''}")
+            f"{through}")
 
 
 def figures_page(named, about, run_kind):
@@ -425,7 +429,8 @@ def fill(text, blocks, named):
     def block(m):
         if m.group(2) not in blocks:
             unknown.append(m.group(2))
-        body = blocks.get(m.group(2), "*Not measured in this run: `scripts/bench --long` measures it.*")
+        body = blocks.get(m.group(2),
+                          "*Not measured in this run: `scripts/bench --long` measures it.*")
         return f"{m.group(1)}<a id=\"{m.group(2)}\"></a>\n\n{body}\n\n{m.group(4)}"
 
     def figure(m):
