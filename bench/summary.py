@@ -13,6 +13,7 @@ against docs/figures.md.
 """
 import argparse
 import datetime
+import hashlib
 import json
 import os
 import pathlib
@@ -404,7 +405,12 @@ def machine(run, build):
             f"{through}")
 
 
-def figures_page(named, about, run_kind):
+def digest(body):
+    """A short digest of a block's body, by which tests/docs/figures sees a block edited by hand."""
+    return hashlib.sha256(body.encode("utf-8")).hexdigest()[:12]
+
+
+def figures_page(named, about, run_kind, bodies):
     lines = ["# Figures", "",
              "<!-- Written by scripts/bench from one run; edit nothing here: run scripts/bench "
              "again. -->", "",
@@ -415,6 +421,8 @@ def figures_page(named, about, run_kind):
              "| figure | value | what it is | table |", "|---|---|---|---|"]
     for name, (value, what, table) in named.items():
         lines.append(f"| `{name}` | {value} | {what} | [{table}](performance.md#{table}) |")
+    lines += ["", "<!-- blocks: " + " ".join(f"{id}={digest(b)}" for id, b in sorted(bodies.items()))
+              + " -->"]
     return "\n".join(lines) + "\n"
 
 
@@ -422,16 +430,15 @@ BLOCK = re.compile(r"(<!-- bench: ([\w-]+) -->\n)(.*?)(<!-- /bench -->)", re.S)
 FIGURE = re.compile(r"(<!-- figure: ([\w-]+) -->)([^<\n]*)(<!-- /figure -->)")
 
 
-def fill(text, blocks, named):
+def fill(text, bodies, named):
     """The page with its blocks and placeholders filled; unknown names are returned apart."""
     unknown = []
 
     def block(m):
-        if m.group(2) not in blocks:
+        if m.group(2) not in bodies:
             unknown.append(m.group(2))
-        body = blocks.get(m.group(2),
-                          "*Not measured in this run: `scripts/bench --long` measures it.*")
-        return f"{m.group(1)}<a id=\"{m.group(2)}\"></a>\n\n{body}\n\n{m.group(4)}"
+            return m.group(0)
+        return f"{m.group(1)}<a id=\"{m.group(2)}\"></a>\n\n{bodies[m.group(2)]}\n\n{m.group(4)}"
 
     def figure(m):
         if m.group(2) not in named:
@@ -444,15 +451,16 @@ def fill(text, blocks, named):
 
 def write(root, tables, named, about, run_kind):
     root = pathlib.Path(root)
-    (root / "docs/figures.md").write_text(figures_page(named, about, run_kind), encoding="utf-8")
-    blocks = {tb.id: tb.markdown() for tb in tables if tb.rows}
-    blocks["run"] = f"From one run of `{run_kind}`: {about}."
-    ids = {tb.id for tb in tables} | {"run"}
+    absent = "*Not measured in this run: `scripts/bench --long` measures it.*"
+    bodies = {tb.id: tb.markdown() if tb.rows else absent for tb in tables}
+    bodies["run"] = f"From one run of `{run_kind}`: {about}."
+    (root / "docs/figures.md").write_text(figures_page(named, about, run_kind, bodies),
+                                          encoding="utf-8")
     bad = []
     for page in [root / "README.md", *sorted((root / "docs").glob("*.md"))]:
         text = page.read_text(encoding="utf-8")
-        new, unknown = fill(text, blocks, named)
-        bad += [f"{page.relative_to(root)}: {u}" for u in unknown if u not in ids]
+        new, unknown = fill(text, bodies, named)
+        bad += [f"{page.relative_to(root)}: {u}" for u in unknown]
         if new != text:
             page.write_text(new, encoding="utf-8")
     return bad
