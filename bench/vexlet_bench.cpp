@@ -3,7 +3,7 @@
 // answered from opacity masks, the contact point and the overlap area, and building a mask; the
 // rectangle test; and Draw with its shadow against two bare blits of the same rectangles.
 //
-//   build/bench/vexlet_bench               (scripts/bench prints the ratios of one run)
+//   build-bench/bench/vexlet_bench         (scripts/bench prints and writes the figures of one run)
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
