@@ -49,7 +49,8 @@ struct State {
         // as the others.
         vexlet_broadphase::BoxList sheeted;
         std::vector<uint32_t> sheetedSlots;
-        std::vector<uint32_t> sheetedTo;  // for closing up without memory: each box's new place
+        // For closing up without memory: each box's new place. As long as sheetedSlots, always.
+        std::vector<uint32_t> sheetedTo;
     };
     std::unique_ptr<Sweeping> sweeping;
 
@@ -184,8 +185,12 @@ void State::Renumber(Sweeping& w) const {
         if (s.sprite) w.sheetedSlots[kept++] = static_cast<uint32_t>(s.link->slot);
     }
     w.sheetedSlots.resize(kept);
+    // An order that the last sweeps did not use (the strips while they rest, the other axis) may
+    // still hold boxes of a longer list, from before sprites lost their frame cells: those boxes
+    // are no longer in the list, and go, as its next sort would drop them.
     w.sheeted.Renumber([&w](size_t old) -> long long {
-        return w.sheetedTo[old] == kGone ? -1 : static_cast<long long>(w.sheetedTo[old]);
+        if (old >= w.sheetedTo.size() || w.sheetedTo[old] == kGone) return -1;
+        return static_cast<long long>(w.sheetedTo[old]);
     });
     w.boxes.Renumber([this](size_t old) -> long long {
         const Slot& s = slots[old];
@@ -310,8 +315,12 @@ vexlet_broadphase::BoxList& State::Read(bool pixel) {
         }
         return w.boxes;
     }
-    w.sheetedSlots.resize(slots.size());
+    // Room for everything first, so that running out of memory leaves the three lists as they
+    // were: Renumber reads the slots and their new places side by side.
+    w.sheetedSlots.reserve(slots.size());
+    w.sheetedTo.reserve(slots.size());
     w.sheeted.Resize(slots.size());
+    w.sheetedSlots.resize(slots.size());  // within its room: cannot fail
     size_t n = 0;
     for (size_t i = 0; i < slots.size(); ++i) {
         const Vexlet& s = Reading(i);
@@ -320,7 +329,7 @@ vexlet_broadphase::BoxList& State::Read(bool pixel) {
         w.sheeted[n] = {r.left, r.top, r.right, r.bottom};
         w.sheetedSlots[n++] = static_cast<uint32_t>(i);
     }
-    w.sheeted.Resize(n);
+    w.sheeted.Resize(n);  // these shrink, or grow within their room
     w.sheetedSlots.resize(n);
     w.sheetedTo.resize(n);
     return w.sheeted;

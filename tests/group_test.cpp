@@ -387,6 +387,98 @@ TEST(Group, PixelPairsAsSpritesLeaveJoinAndChangeSheets) {
     }
 }
 
+// The ways a sprite stops having a frame cell, which the pixel sweep leaves it out for.
+enum class Hidden { kNoFrame, kNoSheet, kNoWidth };
+
+void Hide(Vexlet& s, Hidden how) {
+    switch (how) {
+    case Hidden::kNoFrame: s.m_Frame = -1; break;
+    case Hidden::kNoSheet: s.m_Surface = nullptr; break;
+    case Hidden::kNoWidth: s.m_BlockWidth = 0; break;
+    }
+}
+
+// Shown again, as it was before Hide.
+void Show(Vexlet& s, const Vexlet& like) {
+    s.m_Frame = 0;
+    s.m_Surface = like.m_Surface;
+    s.m_BlockWidth = like.m_BlockWidth;
+}
+
+const char* const kHiddenNames[] = {"m_Frame = -1", "no sheet", "zero width"};
+constexpr Hidden kEveryHiding[] = {Hidden::kNoFrame, Hidden::kNoSheet, Hidden::kNoWidth};
+
+// Discs on one masked sheet, owned by the test, each in the tracked group.
+struct Discs {
+    SheetSprite sheet{DiscSheet(), 16, 16};
+    std::vector<std::unique_ptr<Vexlet>> sprites;
+    Tracked g, none;
+    explicit Discs(int n) {
+        EXPECT_EQ(sheet.BuildMask(), SDL_TRUE);
+        for (int i = 0; i < n; ++i) {
+            sprites.push_back(std::make_unique<Vexlet>(&sheet));
+            g.Add(sprites.back().get());
+        }
+    }
+    void Destroy(size_t i) {
+        Vexlet* s = sprites[i].get();
+        g.added.erase(std::remove(g.added.begin(), g.added.end(), s), g.added.end());
+        sprites[i].reset();  // leaves the group as it goes
+    }
+};
+
+// Sprites that lose their frame cell shrink the pixel sweep's list; the orders that call did not
+// use keep the boxes of the longer list, and a sprite that leaves next renumbers them all. The
+// pairs stay the double loop's, whichever way the sprites hid.
+TEST(Group, PixelPairsAfterSpritesHideAndOneLeaves) {
+    for (Hidden how : kEveryHiding) {
+        for (bool shownAgain : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << kHiddenNames[static_cast<int>(how)]
+                                              << (shownAgain ? ", shown again" : ", still hidden"));
+            Discs d(70);
+            for (size_t i = 0; i < 70; ++i) d.sprites[i]->SetPos(20.0f * i, 0);  // a row
+            Pairs p;
+            d.g.group.Hits(p, SDL_TRUE);
+            for (size_t i = 10; i < 70; ++i) Hide(*d.sprites[i], how);
+            d.g.group.Hits(p, SDL_TRUE);
+            if (shownAgain)
+                for (size_t i = 10; i < 70; ++i) Show(*d.sprites[i], d.sheet);
+            d.Destroy(3);
+            for (auto& s : d.sprites)
+                if (s) s->SetPos(5, 5);  // all piled up
+            for (int call = 0; call < 3; ++call) {
+                SCOPED_TRACE(::testing::Message() << "call " << call);
+                ExpectTheBruteForcePairs(d.g, d.none, SDL_TRUE);
+            }
+            ExpectTheBruteForcePairs(d.g, d.none, SDL_FALSE);
+        }
+    }
+}
+
+// A pile too crowded for the strips turns them off for some calls. Meanwhile a third of the
+// sprites leave, half the rest hide, one more leaves and some show again, and the pile spreads out
+// until the strips serve again, in pairs that touch: every call the double loop's.
+TEST(Group, ACrowdedPileThatSpreadsOutKeepsItsPixelPairs) {
+    for (Hidden how : kEveryHiding) {
+        SCOPED_TRACE(kHiddenNames[static_cast<int>(how)]);
+        Discs d(120);
+        for (int call = 0; call < 48; ++call) {
+            SCOPED_TRACE(::testing::Message() << "call " << call);
+            if (call == 2)
+                for (size_t i = 0; i < 40; ++i) d.Destroy(i);
+            if (call == 6)
+                for (size_t i = 60; i < 120; ++i) Hide(*d.sprites[i], how);
+            if (call == 12) d.Destroy(45);
+            if (call == 20)
+                for (size_t i = 60; i < 120; i += 2) Show(*d.sprites[i], d.sheet);
+            const float spread = call < 4 ? 0.0f : 2.0f * static_cast<float>(call - 4);
+            for (size_t i = 0; i < d.sprites.size(); ++i)
+                if (d.sprites[i]) d.sprites[i]->SetPos(spread * (i / 2), 4.0f * (i % 2));
+            ExpectTheBruteForcePairs(d.g, d.none, SDL_TRUE);
+        }
+    }
+}
+
 TEST(Group, PairsComeEarlierFirstAndSurviveMoves) {
     SheetSprite sheet(DiscSheet(), 16, 16);
     Vexlet x(&sheet), y(&sheet), z(&sheet);
