@@ -664,6 +664,7 @@ TEST(Group, AtJumpsWithoutMemoryForItsTree) {
     for (int k = 0; k < 40; k += 3) g.Remove(&s[k]);
     spy::state().failNewAt = 1;
     Vexlet* at = g.At(20);
+    EXPECT_EQ(spy::state().failNewAt, 0) << "the tree's allocation did not fail";
     spy::Reset();
     EXPECT_EQ(at, kept[20]);
     ASSERT_EQ(g.Size(), static_cast<int>(kept.size()));
@@ -675,10 +676,76 @@ TEST(Group, AFailedAddAddsNothing) {
     VexletGroup g;
     spy::state().failNothrowNewAt = 1;
     g.Add(&s);
+    EXPECT_EQ(spy::state().failNothrowNewAt, 0) << "no allocation failed";
     spy::Reset();
     EXPECT_EQ(g.Size(), 0);
     g.Add(&s);
     EXPECT_EQ(g.Size(), 1);
+}
+
+// The four forms of Hits, as the allocation tests fail them.
+struct Form {
+    bool across;
+    SDL_bool pixel;
+    const char* name;
+};
+constexpr Form kForms[] = {{false, SDL_FALSE, "in the group, by rectangles"},
+                           {false, SDL_TRUE, "in the group, by pixels"},
+                           {true, SDL_FALSE, "across, by rectangles"},
+                           {true, SDL_TRUE, "across, by pixels"}};
+
+// Each allocation of a call that grows the group's lists failed in turn, in each form: the call
+// reports only true pairs, and the calls after it, as sprites hide, leave and move, find the double
+// loop's pairs again (a failure that left the lists out of step showed as a write past their end
+// when the next call closed them up, which the sanitizers report).
+TEST(Group, EveryFailedAllocationOfAHitsCallLeavesItsListsWhole) {
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        // Returns the allocations of the call that fails (none fails at 0).
+        const auto run = [&form](int failAt) {
+            Discs d(80);
+            for (size_t i = 0; i < 80; ++i) {
+                d.sprites[i]->SetPos(6.0f * (i % 20), 30.0f * (i / 20) + (i % 3));
+                if (i % 3 == 0) d.none.Add(d.sprites[i].get());
+            }
+            for (size_t i = 40; i < 80; ++i) Hide(*d.sprites[i], Hidden::kNoFrame);
+            Pairs p;
+            for (SDL_bool pixel : {SDL_FALSE, SDL_TRUE}) {
+                d.g.group.Hits(p, pixel);
+                d.g.group.Hits(d.none.group, p, pixel);
+            }
+            for (size_t i = 40; i < 80; ++i) Show(*d.sprites[i], d.sheet);  // the lists grow
+            const PairSet truth = form.across ? BruteForce(d.g.added, d.none.added, form.pixel)
+                                              : BruteForce(d.g.added, form.pixel);
+            const long before = spy::state().news;
+            spy::state().failNewAt = failAt;
+            const int found = form.across ? d.g.group.Hits(d.none.group, p, form.pixel)
+                                          : d.g.group.Hits(p, form.pixel);
+            const long news = spy::state().news - before;
+            EXPECT_EQ(spy::state().failNewAt, 0) << "the allocation meant to fail did not";
+            spy::Reset();
+            EXPECT_EQ(found, static_cast<int>(p.size()));
+            for (const auto& pair : p) EXPECT_EQ(truth.count(pair), 1u) << "not a pair";
+            if (failAt == 0) {
+                EXPECT_EQ(AsSet(p), truth);
+            }
+            d.Destroy(5);  // the lists close up
+            for (size_t i = 20; i < 80; i += 4) Hide(*d.sprites[i], Hidden::kNoSheet);
+            for (int call = 0; call < 3; ++call) {
+                for (auto& s : d.sprites)
+                    if (s) s->SetPos(s->m_PosX + 2.0f, s->m_PosY);
+                for (SDL_bool pixel : {SDL_FALSE, SDL_TRUE})
+                    ExpectTheBruteForcePairs(d.g, d.none, pixel);
+            }
+            return news;
+        };
+        const long news = run(0);
+        EXPECT_GT(news, 0) << "the call allocated nothing to fail";
+        for (int failAt = 1; failAt <= news; ++failAt) {
+            SCOPED_TRACE(::testing::Message() << "allocation " << failAt << " of " << news);
+            run(failAt);
+        }
+    }
 }
 
 }  // namespace
