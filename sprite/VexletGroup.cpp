@@ -139,7 +139,7 @@ void State::Add(Vexlet* sprite, Membership* m) {
     try {
         slots.push_back({sprite, link});
         if (liveValid) live.Grow();
-    } catch (...) {  // out of memory: the group stays as it was
+    } catch (const std::bad_alloc&) {  // out of memory: the group stays as it was
         slots.resize(size);
         if (liveValid) live.Shrink(size);
         links.Recycle(link);
@@ -286,7 +286,7 @@ Vexlet* State::At(size_t want) {
         try {
             live.Build(slots.size(), [this](size_t s) { return slots[s].sprite != nullptr; });
             liveValid = true;
-        } catch (...) {
+        } catch (const std::bad_alloc&) {
             CloseUp();
             cursor = {want, want, true};
             return slots[want].sprite;
@@ -427,7 +427,7 @@ int VexletGroup::Hits(std::vector<std::pair<Vexlet*, Vexlet*>>& pairs, SDL_bool 
     try {
         vexlet_broadphase::BoxList& boxes = s.Read(byPixels);
         s.sweeping->sweep.Pairs(boxes, KeepBy(byPixels), &found);
-    } catch (...) {  // out of memory: the pairs found so far
+    } catch (const std::bad_alloc&) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());
 }
@@ -444,7 +444,7 @@ int VexletGroup::Hits(VexletGroup& other, std::vector<std::pair<Vexlet*, Vexlet*
         vexlet_broadphase::BoxList& mine = s.Read(byPixels);
         vexlet_broadphase::BoxList& theirs = &o != &s ? o.Read(byPixels) : mine;
         s.sweeping->sweep.Pairs(mine, theirs, KeepBy(byPixels), &found);
-    } catch (...) {  // out of memory: the pairs found so far
+    } catch (const std::bad_alloc&) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());
 }
