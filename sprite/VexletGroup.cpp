@@ -13,6 +13,7 @@
 #include "group_membership.h"
 #include "link_chunks.h"
 #include "live_slots.h"
+#include "sheet_masks.h"
 
 namespace vexlet_group {
 
@@ -45,8 +46,9 @@ struct State {
         vexlet_broadphase::Sweep sweep;
         // For the pixel tests, the frames of the sprites that may have a frame cell alone, and the
         // slot of each: a sprite without one touches nothing by pixels, and walls or zones without
-        // a sheet would otherwise cost a pair each with everything they cover. Its own orders, kept
-        // as the others.
+        // a sheet would otherwise cost a pair each with everything they cover. So is a sprite
+        // whose frame its sheet's mask shows clear (a frame drawn empty, or a sprite hidden so).
+        // Its own orders, kept as the others.
         vexlet_broadphase::BoxList sheeted;
         std::vector<uint32_t> sheetedSlots;
         // For closing up without memory: each box's new place. As long as sheetedSlots, always.
@@ -70,14 +72,18 @@ struct State {
     // where the processor cannot guess. Far enough on for memory beyond the caches: a hundred
     // thousand sprites fill 18 MB. It returns the sprite so that GCC keeps the prefetches: it
     // drops the calls to a function that does nothing else.
-    const Vexlet& Reading(size_t i) const {
+    // With masks, the pixel sweep's read: the line of the sprite's mask record too.
+    const Vexlet& Reading(size_t i, bool masks = false) const {
 #if defined(__GNUC__)
         constexpr size_t kAhead = 64;
         if (i + kAhead < slots.size()) {
             const Vexlet* ahead = slots[i + kAhead].sprite;
             __builtin_prefetch(&ahead->m_PosX);
             __builtin_prefetch(&ahead->m_BlockWidth);
+            if (masks) __builtin_prefetch(&ahead->m_Masks);
         }
+#else
+        static_cast<void>(masks);
 #endif
         return *slots[i].sprite;
     }
@@ -298,8 +304,8 @@ Vexlet* State::At(size_t want) {
 }
 
 // Every sprite's frame, by slot, as SpriteHit reads it; for the pixel tests, only those of the
-// sprites that may have a frame cell, without which SpriteHitPixel says no. May throw
-// std::bad_alloc.
+// sprites that may have a frame cell and an opaque pixel in it, without which SpriteHitPixel says
+// no. May throw std::bad_alloc.
 vexlet_broadphase::BoxList& State::Read(bool pixel) {
     CloseUp();
     if (!sweeping) {
@@ -323,8 +329,8 @@ vexlet_broadphase::BoxList& State::Read(bool pixel) {
     w.sheetedSlots.resize(slots.size());  // within its room: cannot fail
     size_t n = 0;
     for (size_t i = 0; i < slots.size(); ++i) {
-        const Vexlet& s = Reading(i);
-        if (!vexlet_contact::MayHaveFrameCell(s)) continue;
+        const Vexlet& s = Reading(i, true);
+        if (!vexlet_contact::MayHaveFrameCell(s) || s.FrameKnownClear()) continue;
         const vexlet_frame::Rect r = vexlet_frame::Of(s);
         w.sheeted[n] = {r.left, r.top, r.right, r.bottom};
         w.sheetedSlots[n++] = static_cast<uint32_t>(i);

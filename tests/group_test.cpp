@@ -748,4 +748,70 @@ TEST(Group, EveryFailedAllocationOfAHitsCallLeavesItsListsWhole) {
     }
 }
 
+// A 32 x 16 sheet keyed magenta of two frames: a disc, and nothing opaque at all.
+SDL_Surface* DiscAndClearSheet() {
+    SDL_Surface* s = MakeSurface(32, 16, 32);
+    Fill(s, 0xff00ff);
+    SDL_Surface* disc = DiscSheet();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) PutPixel(s, x, y, GetPixel(disc, x, y));
+    SDL_FreeSurface(disc);
+    s->format->colorkey = 0xff00ff;
+    return s;
+}
+
+// A frame that its sheet's mask shows without an opaque pixel costs no pixel test: the group
+// leaves it out as it does a sprite without a frame cell. Seen through the locks: a pixel test
+// against a sheet without a mask scans both sheets' pixels, locked. The pairs stay the double
+// loop's as the clear frames change, the mask goes, and the frame size differs from the mask's.
+TEST(Group, FramesTheMaskShowsClearCostNoPixelTest) {
+    SheetSprite masked(DiscAndClearSheet(), 16, 16), plain(DiscSheet(), 16, 16);
+    ASSERT_EQ(masked.BuildMask(), SDL_TRUE);
+    std::vector<std::unique_ptr<Vexlet>> sprites;
+    Tracked g, h;
+    std::vector<Vexlet*> opaque;  // the sprites whose frames may meet others
+    for (int i = 0; i < 60; ++i) {
+        const bool fromMasked = i % 10 != 0;
+        sprites.push_back(std::make_unique<Vexlet>(fromMasked ? &masked : &plain));
+        Vexlet* s = sprites.back().get();
+        s->m_Frame = fromMasked && i % 5 != 1 ? 1 : 0;  // most masked frames clear
+        s->SetPos(static_cast<float>(i % 7), static_cast<float>(i % 3));  // one pile
+        g.Add(s);
+        if (i % 2) h.Add(s);
+        if (s->m_Frame == 0) opaque.push_back(s);
+    }
+    // The locks that pixel tests of these sprites take, as the double loop makes them.
+    const auto locksOf = [](const std::vector<Vexlet*>& a) {
+        const int before = spy::state().locks;
+        BruteForce(a, SDL_TRUE);
+        return spy::state().locks - before;
+    };
+    spy::Reset();
+    const int needed = locksOf(opaque);
+    ASSERT_GT(needed, 0) << "no pixel test of these sprites scans pixels";
+    EXPECT_GT(locksOf(g.added), needed) << "the clear frames cost nothing to begin with";
+    Pairs p;
+    const int before = spy::state().locks;
+    const int found = g.group.Hits(p, SDL_TRUE);
+    EXPECT_EQ(spy::state().locks - before, needed) << "a clear frame was scanned";
+    EXPECT_EQ(AsSet(p), BruteForce(g.added, SDL_TRUE));
+    EXPECT_EQ(found, static_cast<int>(p.size()));
+    ExpectTheBruteForcePairs(g, h, SDL_TRUE);
+    ExpectTheBruteForcePairs(g, h, SDL_FALSE);  // by rectangles, every frame counts
+    // The clear frame drawn in and masked again; the mask dropped; a frame size of another grid.
+    FillRect(masked.m_Surface, 20, 4, 6, 6, 0x00ff00);
+    ASSERT_EQ(masked.BuildMask(), SDL_TRUE);
+    ExpectTheBruteForcePairs(g, h, SDL_TRUE);
+    EXPECT_GT(BruteForce(g.added, SDL_TRUE).size(), BruteForce(opaque, SDL_TRUE).size());
+    FillRect(masked.m_Surface, 16, 0, 16, 16, 0xff00ff);
+    ASSERT_EQ(masked.BuildMask(), SDL_TRUE);
+    ExpectTheBruteForcePairs(g, h, SDL_TRUE);
+    masked.DropMask();
+    ExpectTheBruteForcePairs(g, h, SDL_TRUE);
+    ASSERT_EQ(masked.BuildMask(), SDL_TRUE);
+    for (auto& s : sprites) s->m_BlockWidth = 8;  // frame 1 is the disc's right half now
+    ExpectTheBruteForcePairs(g, h, SDL_TRUE);
+    spy::Reset();
+}
+
 }  // namespace
