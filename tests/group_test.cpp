@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -681,6 +682,44 @@ TEST(Group, AFailedAddAddsNothing) {
     EXPECT_EQ(g.Size(), 0);
     g.Add(&s);
     EXPECT_EQ(g.Size(), 1);
+}
+
+// The tests' operator new fails on demand in every form, aligned or not, so that no allocation of
+// the group escapes the failure tests; and counts each.
+TEST(Group, TheTestsCanFailEveryFormOfNew) {
+    struct alignas(64) Wide {
+        char bytes[64];
+    };
+    // Each pointer goes through a volatile, so that the compiler cannot leave the allocation out.
+    const auto keep = [](auto* p) {
+        decltype(p) volatile kept = p;
+        return kept;
+    };
+    const std::function<void()> throwing[] = {
+        [&] { delete keep(new int); }, [&] { delete[] keep(new int[3]); },
+        [&] { delete keep(new Wide); }, [&] { delete[] keep(new Wide[3]); }};
+    for (const auto& allocate : throwing) {
+        spy::Reset();
+        allocate();
+        EXPECT_EQ(spy::state().news, 1);
+        spy::state().failNewAt = 1;
+        EXPECT_THROW(allocate(), std::bad_alloc);
+        EXPECT_EQ(spy::state().failNewAt, 0);
+    }
+    const std::function<bool()> nothrow[] = {
+        [&] { return std::unique_ptr<int>(keep(new (std::nothrow) int)) != nullptr; },
+        [&] { return std::unique_ptr<int[]>(keep(new (std::nothrow) int[3])) != nullptr; },
+        [&] { return std::unique_ptr<Wide>(keep(new (std::nothrow) Wide)) != nullptr; },
+        [&] { return std::unique_ptr<Wide[]>(keep(new (std::nothrow) Wide[3])) != nullptr; }};
+    for (const auto& allocate : nothrow) {
+        spy::Reset();
+        EXPECT_TRUE(allocate());
+        EXPECT_EQ(spy::state().news, 1);
+        spy::state().failNothrowNewAt = 1;
+        EXPECT_FALSE(allocate());
+        EXPECT_EQ(spy::state().failNothrowNewAt, 0);
+    }
+    spy::Reset();
 }
 
 // The four forms of Hits, as the allocation tests fail them.
