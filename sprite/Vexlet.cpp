@@ -130,6 +130,8 @@ SDL_bool Vexlet::BuildMask() {
         Hold(m_Surface, fresh.release());
     }
     m_Masks->Remember(std::move(mask), m_Surface);
+    // Without memory for it, nothing is known clear: the pixel tests answer alike, only slower.
+    m_Masks->clear.Build(m_Masks->mask, m_BlockWidth, m_BlockHeight, m_PixelWidth);
     return SDL_TRUE;
 }
 

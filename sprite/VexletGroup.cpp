@@ -13,6 +13,7 @@
 #include "group_membership.h"
 #include "link_chunks.h"
 #include "live_slots.h"
+#include "sheet_masks.h"
 
 namespace vexlet_group {
 
@@ -45,11 +46,13 @@ struct State {
         vexlet_broadphase::Sweep sweep;
         // For the pixel tests, the frames of the sprites that may have a frame cell alone, and the
         // slot of each: a sprite without one touches nothing by pixels, and walls or zones without
-        // a sheet would otherwise cost a pair each with everything they cover. Its own orders, kept
-        // as the others.
+        // a sheet would otherwise cost a pair each with everything they cover. So is a sprite
+        // whose frame its sheet's mask shows clear (a frame drawn empty, or a sprite hidden so).
+        // Its own orders, kept as the others.
         vexlet_broadphase::BoxList sheeted;
         std::vector<uint32_t> sheetedSlots;
-        std::vector<uint32_t> sheetedTo;  // for closing up without memory: each box's new place
+        // For closing up without memory: each box's new place. As long as sheetedSlots, always.
+        std::vector<uint32_t> sheetedTo;
     };
     std::unique_ptr<Sweeping> sweeping;
 
@@ -69,14 +72,18 @@ struct State {
     // where the processor cannot guess. Far enough on for memory beyond the caches: a hundred
     // thousand sprites fill 18 MB. It returns the sprite so that GCC keeps the prefetches: it
     // drops the calls to a function that does nothing else.
-    const Vexlet& Reading(size_t i) const {
+    // With masks, the pixel sweep's read: the line of the sprite's mask record too.
+    const Vexlet& Reading(size_t i, bool masks = false) const {
 #if defined(__GNUC__)
         constexpr size_t kAhead = 64;
         if (i + kAhead < slots.size()) {
             const Vexlet* ahead = slots[i + kAhead].sprite;
             __builtin_prefetch(&ahead->m_PosX);
             __builtin_prefetch(&ahead->m_BlockWidth);
+            if (masks) __builtin_prefetch(&ahead->m_Masks);
         }
+#else
+        static_cast<void>(masks);
 #endif
         return *slots[i].sprite;
     }
@@ -138,7 +145,7 @@ void State::Add(Vexlet* sprite, Membership* m) {
     try {
         slots.push_back({sprite, link});
         if (liveValid) live.Grow();
-    } catch (...) {  // out of memory: the group stays as it was
+    } catch (const std::bad_alloc&) {  // out of memory: the group stays as it was
         slots.resize(size);
         if (liveValid) live.Shrink(size);
         links.Recycle(link);
@@ -184,8 +191,12 @@ void State::Renumber(Sweeping& w) const {
         if (s.sprite) w.sheetedSlots[kept++] = static_cast<uint32_t>(s.link->slot);
     }
     w.sheetedSlots.resize(kept);
+    // An order that the last sweeps did not use (the strips while they rest, the other axis) may
+    // still hold boxes of a longer list, from before sprites lost their frame cells: those boxes
+    // are no longer in the list, and go, as its next sort would drop them.
     w.sheeted.Renumber([&w](size_t old) -> long long {
-        return w.sheetedTo[old] == kGone ? -1 : static_cast<long long>(w.sheetedTo[old]);
+        if (old >= w.sheetedTo.size() || w.sheetedTo[old] == kGone) return -1;
+        return static_cast<long long>(w.sheetedTo[old]);
     });
     w.boxes.Renumber([this](size_t old) -> long long {
         const Slot& s = slots[old];
@@ -281,7 +292,7 @@ Vexlet* State::At(size_t want) {
         try {
             live.Build(slots.size(), [this](size_t s) { return slots[s].sprite != nullptr; });
             liveValid = true;
-        } catch (...) {
+        } catch (const std::bad_alloc&) {
             CloseUp();
             cursor = {want, want, true};
             return slots[want].sprite;
@@ -293,8 +304,8 @@ Vexlet* State::At(size_t want) {
 }
 
 // Every sprite's frame, by slot, as SpriteHit reads it; for the pixel tests, only those of the
-// sprites that may have a frame cell, without which SpriteHitPixel says no. May throw
-// std::bad_alloc.
+// sprites that may have a frame cell and an opaque pixel in it, without which SpriteHitPixel says
+// no. May throw std::bad_alloc.
 vexlet_broadphase::BoxList& State::Read(bool pixel) {
     CloseUp();
     if (!sweeping) {
@@ -310,17 +321,21 @@ vexlet_broadphase::BoxList& State::Read(bool pixel) {
         }
         return w.boxes;
     }
-    w.sheetedSlots.resize(slots.size());
+    // Room for everything first, so that running out of memory leaves the three lists as they
+    // were: Renumber reads the slots and their new places side by side.
+    w.sheetedSlots.reserve(slots.size());
+    w.sheetedTo.reserve(slots.size());
     w.sheeted.Resize(slots.size());
+    w.sheetedSlots.resize(slots.size());  // within its room: cannot fail
     size_t n = 0;
     for (size_t i = 0; i < slots.size(); ++i) {
-        const Vexlet& s = Reading(i);
-        if (!vexlet_contact::MayHaveFrameCell(s)) continue;
+        const Vexlet& s = Reading(i, true);
+        if (!vexlet_contact::MayHaveFrameCell(s) || s.FrameKnownClear()) continue;
         const vexlet_frame::Rect r = vexlet_frame::Of(s);
         w.sheeted[n] = {r.left, r.top, r.right, r.bottom};
         w.sheetedSlots[n++] = static_cast<uint32_t>(i);
     }
-    w.sheeted.Resize(n);
+    w.sheeted.Resize(n);  // these shrink, or grow within their room
     w.sheetedSlots.resize(n);
     w.sheetedTo.resize(n);
     return w.sheeted;
@@ -418,7 +433,7 @@ int VexletGroup::Hits(std::vector<std::pair<Vexlet*, Vexlet*>>& pairs, SDL_bool 
     try {
         vexlet_broadphase::BoxList& boxes = s.Read(byPixels);
         s.sweeping->sweep.Pairs(boxes, KeepBy(byPixels), &found);
-    } catch (...) {  // out of memory: the pairs found so far
+    } catch (const std::bad_alloc&) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());
 }
@@ -435,7 +450,7 @@ int VexletGroup::Hits(VexletGroup& other, std::vector<std::pair<Vexlet*, Vexlet*
         vexlet_broadphase::BoxList& mine = s.Read(byPixels);
         vexlet_broadphase::BoxList& theirs = &o != &s ? o.Read(byPixels) : mine;
         s.sweeping->sweep.Pairs(mine, theirs, KeepBy(byPixels), &found);
-    } catch (...) {  // out of memory: the pairs found so far
+    } catch (const std::bad_alloc&) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());
 }

@@ -785,7 +785,7 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
         lists[0]->Chose(axis, work);
         batch.Hand();
         return true;
-    } catch (...) {  // out of memory, here or where the pairs go
+    } catch (const std::bad_alloc&) {  // out of memory, here or where the pairs go
         return false;
     }
 }

@@ -40,7 +40,7 @@ private:
         if (!chunk) return false;
         try {
             m_chunks.push_back(std::move(chunk));
-        } catch (...) {
+        } catch (const std::bad_alloc&) {
             return false;
         }
         Link* links = m_chunks.back().get();

@@ -689,6 +689,21 @@ void Mask::Clear() {
     m_width = m_height = 0;
 }
 
+// A strip at a time: the columns of the rectangle in it as one word of bits, and its rows.
+bool AnyOpaque(const Mask& m, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    const uint32_t end = x + w;
+    while (x < end) {
+        const uint32_t from = x % 64, to = std::min<uint32_t>(64, from + (end - x));
+        const uint64_t below = to == 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
+        const uint64_t bits = below & (~uint64_t{0} << from);
+        const uint64_t* words = m.Strip(x / 64) + y;
+        for (uint32_t row = 0; row < h; ++row)
+            if (words[row] & bits) return true;
+        x += to - from;
+    }
+    return false;
+}
+
 bool AnyOpaqueInBoth(Kernels k, const MaskOverlap& o) {
     if (o.width == 0 || o.height == 0) return false;
     return WithLanes(k, [&](auto lanes) { return AnyInMasks<decltype(lanes)>(o); });

@@ -75,6 +75,9 @@ private:
     uint32_t m_width = 0, m_height = 0;
 };
 
+// Whether some pixel of the rectangle of w x h at (x, y), which lies within the mask, is opaque.
+bool AnyOpaque(const Mask& m, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+
 // The overlap of two frames in two masks: where it starts in each, and its size.
 struct MaskOverlap {
     const Mask* left;

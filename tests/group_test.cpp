@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -387,6 +388,98 @@ TEST(Group, PixelPairsAsSpritesLeaveJoinAndChangeSheets) {
     }
 }
 
+// The ways a sprite stops having a frame cell, which the pixel sweep leaves it out for.
+enum class Hidden { kNoFrame, kNoSheet, kNoWidth };
+
+void Hide(Vexlet& s, Hidden how) {
+    switch (how) {
+    case Hidden::kNoFrame: s.m_Frame = -1; break;
+    case Hidden::kNoSheet: s.m_Surface = nullptr; break;
+    case Hidden::kNoWidth: s.m_BlockWidth = 0; break;
+    }
+}
+
+// Shown again, as it was before Hide.
+void Show(Vexlet& s, const Vexlet& like) {
+    s.m_Frame = 0;
+    s.m_Surface = like.m_Surface;
+    s.m_BlockWidth = like.m_BlockWidth;
+}
+
+const char* const kHiddenNames[] = {"m_Frame = -1", "no sheet", "zero width"};
+constexpr Hidden kEveryHiding[] = {Hidden::kNoFrame, Hidden::kNoSheet, Hidden::kNoWidth};
+
+// Discs on one masked sheet, owned by the test, each in the tracked group.
+struct Discs {
+    SheetSprite sheet{DiscSheet(), 16, 16};
+    std::vector<std::unique_ptr<Vexlet>> sprites;
+    Tracked g, none;
+    explicit Discs(int n) {
+        EXPECT_EQ(sheet.BuildMask(), SDL_TRUE);
+        for (int i = 0; i < n; ++i) {
+            sprites.push_back(std::make_unique<Vexlet>(&sheet));
+            g.Add(sprites.back().get());
+        }
+    }
+    void Destroy(size_t i) {
+        Vexlet* s = sprites[i].get();
+        g.added.erase(std::remove(g.added.begin(), g.added.end(), s), g.added.end());
+        sprites[i].reset();  // leaves the group as it goes
+    }
+};
+
+// Sprites that lose their frame cell shrink the pixel sweep's list; the orders that call did not
+// use keep the boxes of the longer list, and a sprite that leaves next renumbers them all. The
+// pairs stay the double loop's, whichever way the sprites hid.
+TEST(Group, PixelPairsAfterSpritesHideAndOneLeaves) {
+    for (Hidden how : kEveryHiding) {
+        for (bool shownAgain : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << kHiddenNames[static_cast<int>(how)]
+                                              << (shownAgain ? ", shown again" : ", still hidden"));
+            Discs d(70);
+            for (size_t i = 0; i < 70; ++i) d.sprites[i]->SetPos(20.0f * i, 0);  // a row
+            Pairs p;
+            d.g.group.Hits(p, SDL_TRUE);
+            for (size_t i = 10; i < 70; ++i) Hide(*d.sprites[i], how);
+            d.g.group.Hits(p, SDL_TRUE);
+            if (shownAgain)
+                for (size_t i = 10; i < 70; ++i) Show(*d.sprites[i], d.sheet);
+            d.Destroy(3);
+            for (auto& s : d.sprites)
+                if (s) s->SetPos(5, 5);  // all piled up
+            for (int call = 0; call < 3; ++call) {
+                SCOPED_TRACE(::testing::Message() << "call " << call);
+                ExpectTheBruteForcePairs(d.g, d.none, SDL_TRUE);
+            }
+            ExpectTheBruteForcePairs(d.g, d.none, SDL_FALSE);
+        }
+    }
+}
+
+// A pile too crowded for the strips turns them off for some calls. Meanwhile a third of the
+// sprites leave, half the rest hide, one more leaves and some show again, and the pile spreads out
+// until the strips serve again, in pairs that touch: every call the double loop's.
+TEST(Group, ACrowdedPileThatSpreadsOutKeepsItsPixelPairs) {
+    for (Hidden how : kEveryHiding) {
+        SCOPED_TRACE(kHiddenNames[static_cast<int>(how)]);
+        Discs d(120);
+        for (int call = 0; call < 48; ++call) {
+            SCOPED_TRACE(::testing::Message() << "call " << call);
+            if (call == 2)
+                for (size_t i = 0; i < 40; ++i) d.Destroy(i);
+            if (call == 6)
+                for (size_t i = 60; i < 120; ++i) Hide(*d.sprites[i], how);
+            if (call == 12) d.Destroy(45);
+            if (call == 20)
+                for (size_t i = 60; i < 120; i += 2) Show(*d.sprites[i], d.sheet);
+            const float spread = call < 4 ? 0.0f : 2.0f * static_cast<float>(call - 4);
+            for (size_t i = 0; i < d.sprites.size(); ++i)
+                if (d.sprites[i]) d.sprites[i]->SetPos(spread * (i / 2), 4.0f * (i % 2));
+            ExpectTheBruteForcePairs(d.g, d.none, SDL_TRUE);
+        }
+    }
+}
+
 TEST(Group, PairsComeEarlierFirstAndSurviveMoves) {
     SheetSprite sheet(DiscSheet(), 16, 16);
     Vexlet x(&sheet), y(&sheet), z(&sheet);
@@ -572,6 +665,7 @@ TEST(Group, AtJumpsWithoutMemoryForItsTree) {
     for (int k = 0; k < 40; k += 3) g.Remove(&s[k]);
     spy::state().failNewAt = 1;
     Vexlet* at = g.At(20);
+    EXPECT_EQ(spy::state().failNewAt, 0) << "the tree's allocation did not fail";
     spy::Reset();
     EXPECT_EQ(at, kept[20]);
     ASSERT_EQ(g.Size(), static_cast<int>(kept.size()));
@@ -583,10 +677,180 @@ TEST(Group, AFailedAddAddsNothing) {
     VexletGroup g;
     spy::state().failNothrowNewAt = 1;
     g.Add(&s);
+    EXPECT_EQ(spy::state().failNothrowNewAt, 0) << "no allocation failed";
     spy::Reset();
     EXPECT_EQ(g.Size(), 0);
     g.Add(&s);
     EXPECT_EQ(g.Size(), 1);
+}
+
+// The tests' operator new fails on demand in every form, aligned or not, so that no allocation of
+// the group escapes the failure tests; and counts each.
+TEST(Group, TheTestsCanFailEveryFormOfNew) {
+    struct alignas(64) Wide {
+        char bytes[64];
+    };
+    // Each pointer goes through a volatile, so that the compiler cannot leave the allocation out.
+    const auto keep = [](auto* p) {
+        decltype(p) volatile kept = p;
+        return kept;
+    };
+    const std::function<void()> throwing[] = {
+        [&] { delete keep(new int); }, [&] { delete[] keep(new int[3]); },
+        [&] { delete keep(new Wide); }, [&] { delete[] keep(new Wide[3]); }};
+    for (const auto& allocate : throwing) {
+        spy::Reset();
+        allocate();
+        EXPECT_EQ(spy::state().news, 1);
+        spy::state().failNewAt = 1;
+        EXPECT_THROW(allocate(), std::bad_alloc);
+        EXPECT_EQ(spy::state().failNewAt, 0);
+    }
+    const std::function<bool()> nothrow[] = {
+        [&] { return std::unique_ptr<int>(keep(new (std::nothrow) int)) != nullptr; },
+        [&] { return std::unique_ptr<int[]>(keep(new (std::nothrow) int[3])) != nullptr; },
+        [&] { return std::unique_ptr<Wide>(keep(new (std::nothrow) Wide)) != nullptr; },
+        [&] { return std::unique_ptr<Wide[]>(keep(new (std::nothrow) Wide[3])) != nullptr; }};
+    for (const auto& allocate : nothrow) {
+        spy::Reset();
+        EXPECT_TRUE(allocate());
+        EXPECT_EQ(spy::state().news, 1);
+        spy::state().failNothrowNewAt = 1;
+        EXPECT_FALSE(allocate());
+        EXPECT_EQ(spy::state().failNothrowNewAt, 0);
+    }
+    spy::Reset();
+}
+
+// The four forms of Hits, as the allocation tests fail them.
+struct Form {
+    bool across;
+    SDL_bool pixel;
+    const char* name;
+};
+constexpr Form kForms[] = {{false, SDL_FALSE, "in the group, by rectangles"},
+                           {false, SDL_TRUE, "in the group, by pixels"},
+                           {true, SDL_FALSE, "across, by rectangles"},
+                           {true, SDL_TRUE, "across, by pixels"}};
+
+// Each allocation of a call that grows the group's lists failed in turn, in each form: the call
+// reports only true pairs, and the calls after it, as sprites hide, leave and move, find the double
+// loop's pairs again (a failure that left the lists out of step showed as a write past their end
+// when the next call closed them up, which the sanitizers report).
+TEST(Group, EveryFailedAllocationOfAHitsCallLeavesItsListsWhole) {
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        // Returns the allocations of the call that fails (none fails at 0).
+        const auto run = [&form](int failAt) {
+            Discs d(80);
+            for (size_t i = 0; i < 80; ++i) {
+                d.sprites[i]->SetPos(6.0f * (i % 20), 30.0f * (i / 20) + (i % 3));
+                if (i % 3 == 0) d.none.Add(d.sprites[i].get());
+            }
+            for (size_t i = 40; i < 80; ++i) Hide(*d.sprites[i], Hidden::kNoFrame);
+            Pairs p;
+            for (SDL_bool pixel : {SDL_FALSE, SDL_TRUE}) {
+                d.g.group.Hits(p, pixel);
+                d.g.group.Hits(d.none.group, p, pixel);
+            }
+            for (size_t i = 40; i < 80; ++i) Show(*d.sprites[i], d.sheet);  // the lists grow
+            const PairSet truth = form.across ? BruteForce(d.g.added, d.none.added, form.pixel)
+                                              : BruteForce(d.g.added, form.pixel);
+            const long before = spy::state().news;
+            spy::state().failNewAt = failAt;
+            const int found = form.across ? d.g.group.Hits(d.none.group, p, form.pixel)
+                                          : d.g.group.Hits(p, form.pixel);
+            const long news = spy::state().news - before;
+            EXPECT_EQ(spy::state().failNewAt, 0) << "the allocation meant to fail did not";
+            spy::Reset();
+            EXPECT_EQ(found, static_cast<int>(p.size()));
+            for (const auto& pair : p) EXPECT_EQ(truth.count(pair), 1u) << "not a pair";
+            if (failAt == 0) {
+                EXPECT_EQ(AsSet(p), truth);
+            }
+            d.Destroy(5);  // the lists close up
+            for (size_t i = 20; i < 80; i += 4) Hide(*d.sprites[i], Hidden::kNoSheet);
+            for (int call = 0; call < 3; ++call) {
+                for (auto& s : d.sprites)
+                    if (s) s->SetPos(s->m_PosX + 2.0f, s->m_PosY);
+                for (SDL_bool pixel : {SDL_FALSE, SDL_TRUE})
+                    ExpectTheBruteForcePairs(d.g, d.none, pixel);
+            }
+            return news;
+        };
+        const long news = run(0);
+        EXPECT_GT(news, 0) << "the call allocated nothing to fail";
+        for (int failAt = 1; failAt <= news; ++failAt) {
+            SCOPED_TRACE(::testing::Message() << "allocation " << failAt << " of " << news);
+            run(failAt);
+        }
+    }
+}
+
+// A 32 x 16 sheet keyed magenta of two frames: a disc, and nothing opaque at all.
+SDL_Surface* DiscAndClearSheet() {
+    SDL_Surface* s = MakeSurface(32, 16, 32);
+    Fill(s, 0xff00ff);
+    SDL_Surface* disc = DiscSheet();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) PutPixel(s, x, y, GetPixel(disc, x, y));
+    SDL_FreeSurface(disc);
+    s->format->colorkey = 0xff00ff;
+    return s;
+}
+
+// A frame that its sheet's mask shows without an opaque pixel costs no pixel test: the group
+// leaves it out as it does a sprite without a frame cell. Seen through the locks: a pixel test
+// against a sheet without a mask scans both sheets' pixels, locked. The pairs stay the double
+// loop's as the clear frames change, the mask goes, and the frame size differs from the mask's.
+TEST(Group, FramesTheMaskShowsClearCostNoPixelTest) {
+    SheetSprite masked(DiscAndClearSheet(), 16, 16), plain(DiscSheet(), 16, 16);
+    ASSERT_EQ(masked.BuildMask(), SDL_TRUE);
+    std::vector<std::unique_ptr<Vexlet>> sprites;
+    Tracked g, h;
+    std::vector<Vexlet*> opaque;  // the sprites whose frames may meet others
+    for (int i = 0; i < 60; ++i) {
+        const bool fromMasked = i % 10 != 0;
+        sprites.push_back(std::make_unique<Vexlet>(fromMasked ? &masked : &plain));
+        Vexlet* s = sprites.back().get();
+        s->m_Frame = fromMasked && i % 5 != 1 ? 1 : 0;  // most masked frames clear
+        s->SetPos(static_cast<float>(i % 7), static_cast<float>(i % 3));  // one pile
+        g.Add(s);
+        if (i % 2) h.Add(s);
+        if (s->m_Frame == 0) opaque.push_back(s);
+    }
+    // The locks that pixel tests of these sprites take, as the double loop makes them.
+    const auto locksOf = [](const std::vector<Vexlet*>& a) {
+        const int before = spy::state().locks;
+        BruteForce(a, SDL_TRUE);
+        return spy::state().locks - before;
+    };
+    spy::Reset();
+    const int needed = locksOf(opaque);
+    ASSERT_GT(needed, 0) << "no pixel test of these sprites scans pixels";
+    EXPECT_GT(locksOf(g.added), needed) << "the clear frames cost nothing to begin with";
+    Pairs p;
+    const int before = spy::state().locks;
+    const int found = g.group.Hits(p, SDL_TRUE);
+    EXPECT_EQ(spy::state().locks - before, needed) << "a clear frame was scanned";
+    EXPECT_EQ(AsSet(p), BruteForce(g.added, SDL_TRUE));
+    EXPECT_EQ(found, static_cast<int>(p.size()));
+    ExpectTheBruteForcePairs(g, h, SDL_TRUE);
+    ExpectTheBruteForcePairs(g, h, SDL_FALSE);  // by rectangles, every frame counts
+    // The clear frame drawn in and masked again; the mask dropped; a frame size of another grid.
+    FillRect(masked.m_Surface, 20, 4, 6, 6, 0x00ff00);
+    ASSERT_EQ(masked.BuildMask(), SDL_TRUE);
+    ExpectTheBruteForcePairs(g, h, SDL_TRUE);
+    EXPECT_GT(BruteForce(g.added, SDL_TRUE).size(), BruteForce(opaque, SDL_TRUE).size());
+    FillRect(masked.m_Surface, 16, 0, 16, 16, 0xff00ff);
+    ASSERT_EQ(masked.BuildMask(), SDL_TRUE);
+    ExpectTheBruteForcePairs(g, h, SDL_TRUE);
+    masked.DropMask();
+    ExpectTheBruteForcePairs(g, h, SDL_TRUE);
+    ASSERT_EQ(masked.BuildMask(), SDL_TRUE);
+    for (auto& s : sprites) s->m_BlockWidth = 8;  // frame 1 is the disc's right half now
+    ExpectTheBruteForcePairs(g, h, SDL_TRUE);
+    spy::Reset();
 }
 
 }  // namespace

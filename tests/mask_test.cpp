@@ -60,6 +60,27 @@ TEST(MaskBuild, EveryPixelAsTheScanDecidesIt) {
         }
 }
 
+// Rectangles of every width and place about the strips' edges, on a sparse random mask: the same
+// answer as the mask's pixels one by one.
+TEST(MaskBuild, AnyOpaqueInARectangleAsItsPixelsSay) {
+    std::mt19937 rng(515);
+    constexpr uint32_t kW = 200, kH = 6;
+    std::vector<uint32_t> pixels(kW * kH, 0);
+    for (int k = 0; k < 5; ++k) pixels[rng() % pixels.size()] = 1;
+    vexlet_overlap::Mask m;
+    ASSERT_TRUE(m.Build(32, reinterpret_cast<const uint8_t*>(pixels.data()), kW * 4, kW, kH, 0));
+    for (uint32_t x = 0; x < kW; ++x)
+        for (uint32_t w = 1; x + w <= kW; w += 1 + w / 8)
+            for (uint32_t y = 0; y < kH; ++y)
+                for (uint32_t h = 1; y + h <= kH; ++h) {
+                    bool any = false;
+                    for (uint32_t v = y; v < y + h; ++v)
+                        for (uint32_t u = x; u < x + w; ++u) any = any || m.Opaque(u, v);
+                    ASSERT_EQ(vexlet_overlap::AnyOpaque(m, x, y, w, h), any)
+                        << x << ", " << y << ", " << w << " x " << h;
+                }
+}
+
 TEST(MaskBuild, RefusesWhatItCannotHold) {
     const Uint8 pixels[16] = {};
     vexlet_overlap::Mask m;

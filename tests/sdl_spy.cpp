@@ -1,5 +1,6 @@
 #include "sdl_spy.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -76,24 +77,34 @@ bool Balanced() {
 }  // namespace spy
 
 // The whole family of operator new and delete over malloc and free, so that allocations stay
-// matched under the sanitizers and valgrind; either form can be told to fail.
+// matched under the sanitizers and valgrind; every form, aligned or not, counts, and either kind
+// (throwing or nothrow) can be told to fail.
 namespace {
 
-void* Allocate(std::size_t n) {
+// The memory, or null: of at least the alignment asked for (aligned_alloc wants a multiple of it).
+void* Take(std::size_t n, std::size_t align) {
+    if (n == 0) n = 1;
+    if (align <= alignof(std::max_align_t)) return std::malloc(n);
+    return std::aligned_alloc(align, (n + align - 1) / align * align);
+}
+
+void* Allocate(std::size_t n, std::size_t align = 0) {
     spy::State& st = spy::state();
     ++st.news;
     if (st.failNewAt > 0 && --st.failNewAt == 0) throw std::bad_alloc();
-    void* p = std::malloc(n ? n : 1);
+    void* p = Take(n, align);
     if (!p) throw std::bad_alloc();
     return p;
 }
 
-void* AllocateOrNull(std::size_t n) noexcept {
+void* AllocateOrNull(std::size_t n, std::size_t align = 0) noexcept {
     spy::State& st = spy::state();
     ++st.news;
     if (st.failNothrowNewAt > 0 && --st.failNothrowNewAt == 0) return nullptr;
-    return std::malloc(n ? n : 1);
+    return Take(n, align);
 }
+
+std::size_t Size(std::align_val_t a) { return static_cast<std::size_t>(a); }
 
 }  // namespace
 
@@ -101,9 +112,23 @@ void* operator new(std::size_t n) { return Allocate(n); }
 void* operator new[](std::size_t n) { return Allocate(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return AllocateOrNull(n); }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return AllocateOrNull(n); }
+void* operator new(std::size_t n, std::align_val_t a) { return Allocate(n, Size(a)); }
+void* operator new[](std::size_t n, std::align_val_t a) { return Allocate(n, Size(a)); }
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return AllocateOrNull(n, Size(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return AllocateOrNull(n, Size(a));
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }

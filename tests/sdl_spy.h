@@ -27,7 +27,7 @@ struct State {
     bool failDisplayFormat = false;
     int failNothrowNewAt = 0;  // the Nth new (std::nothrow) from now returns null; 0 = none
     int failNewAt = 0;         // the Nth plain new from now throws std::bad_alloc; 0 = none
-    long news = 0;             // calls of operator new, of every form
+    long news = 0;             // calls of operator new, of every form (aligned and nothrow too)
     int locks = 0;             // successful SDL_LockSurface calls
     int unlocks = 0;           // SDL_UnlockSurface calls
     int blits = 0;             // SDL_UpperBlit calls (SDL_BlitSurface is that)

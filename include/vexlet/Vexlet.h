@@ -203,7 +203,11 @@ protected:
     void Init();
 
 private:
+    // The groups' pixel sweeps leave out a sprite whose frame is known clear.
+    friend struct vexlet_group::State;
     struct SheetMasks;
+    // Whether the sheet's current mask shows no opaque pixel in frame m_Frame (sheet_masks.h).
+    bool FrameKnownClear() const;
     void Hold(SDL_Surface* sheet, SheetMasks* masks);
     const SheetMasks* CurrentMasks() const;
     void RekeyMask();

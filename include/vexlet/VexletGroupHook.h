@@ -6,6 +6,7 @@
 namespace vexlet_group {
 
 struct Membership;
+struct State;  // a group's own, which reads what the pixel sweeps skip (Vexlet.h)
 
 class Hook {
 public:
