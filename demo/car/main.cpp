@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "Vexlet.h"
-#include "passes.h"
+#include "loop.h"
+#include "picture.h"
 
 SDL_Surface* screen;
 SDL_Event event;
