@@ -39,7 +39,7 @@ double Delta_Time() {
 void InitSDL() {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) ComplainAndExit();
     atexit(SDL_Quit);
-    screen = SDL_SetVideoMode(640, 480, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
+    screen = SDL_SetVideoMode(640, 480, 16, SDL_SWSURFACE);  // the class paints into it itself
     if (!screen) ComplainAndExit();
     SDL_ShowCursor(SDL_DISABLE);
 }
