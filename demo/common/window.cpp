@@ -9,12 +9,14 @@
 
 namespace demo {
 
-bool ConsoleDriver(const char* name) {
-    // SDL 1.2's console drivers, and SDL2's, under the compatibility SDL 1.2.
-    static const char* const kConsole[] = {"aalib", "caca",   "fbcon", "directfb", "svgalib", "ggi",
-                                           "vgl",   "wscons", "ps2gs", "ps3",      "kmsdrm"};
-    for (const char* console : kConsole)
-        if (!strcasecmp(name, console)) return true;
+bool WindowlessDriver(const char* name) {
+    // SDL 1.2's console drivers; SDL2's (under the compatibility SDL 1.2), which falls back to
+    // drawing off screen; and a driver that draws nowhere.
+    static const char* const kWindowless[] = {
+        "aalib",  "caca",  "fbcon", "directfb", "svgalib",   "ggi",  "vgl",
+        "wscons", "ps2gs", "ps3",   "kmsdrm",   "offscreen", "dummy"};
+    for (const char* windowless : kWindowless)
+        if (!strcasecmp(name, windowless)) return true;
     return false;
 }
 
@@ -27,7 +29,8 @@ SDL_Surface* OpenWindow(const char* program, int w, int h) {
     }
 #ifndef __EMSCRIPTEN__
     char driver[32] = "";
-    if (!chosen && SDL_VideoDriverName(driver, sizeof driver) && ConsoleDriver(driver)) {
+    if (!chosen && SDL_VideoDriverName(driver, sizeof driver) && WindowlessDriver(driver)) {
+        SDL_ClearError();  // the video started: what SDL's error holds is not why
         NoDisplay(program);
         return nullptr;
     }

@@ -10,11 +10,12 @@ namespace demo {
 // Starts SDL's video and opens program's window, a w x h software screen at 16 bits. Null, with
 // what is wrong said on stderr and SDL shut down, when SDL fails; and when there is no display:
 // the video cannot start, or SDL, not told a driver in SDL_VIDEODRIVER, fell back from a display
-// it could not open to drawing in the text console (Debian's SDL 1.2 does, with caca or aalib).
+// it could not open to a driver that shows no window (Debian's SDL 1.2 draws in the text console
+// with caca or aalib, SDL2 under the compatibility SDL 1.2 off screen).
 SDL_Surface* OpenWindow(const char* program, int w, int h);
 
-// Whether SDL picked a driver that draws on a console instead of in a window, by its name.
-bool ConsoleDriver(const char* name);
+// Whether a driver, by the name SDL gives it, shows no window: a console's, or none at all.
+bool WindowlessDriver(const char* name);
 
 }  // namespace demo
 
