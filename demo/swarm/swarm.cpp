@@ -126,11 +126,15 @@ void Swarm::Add(int n) {
             c->ShareShadow(red_.get());
         c->speed = speed(rng_);
         c->phaseShift = static_cast<int>(rng_() % 3);
-        // The first of a few random places where it touches no car already there, or the last.
-        for (int t = 0; t < kPlaceTries; ++t) {
+        // The first of a few random places where it touches no car already there, or the last;
+        // once the cars' frames would cover the field, the first place, as few are clear.
+        const bool crowded = static_cast<long long>(Cars() + 1) * kCarSize * kCarSize >
+                             static_cast<long long>(width_) * height_;
+        for (int t = 0; t < (crowded ? 1 : kPlaceTries); ++t) {
             c->SetPos(x(rng_), y(rng_));
             Aim(*c);
             c->m_Frame = 3 * c->heading + c->phaseShift;
+            if (crowded) break;
             cells.Near(c->m_PosX, c->m_PosY, &near);
             if (std::none_of(near.begin(), near.end(),
                              [&](Racer* o) { return c->SpriteHitPixel(o); }))
