@@ -232,14 +232,15 @@ protected:
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 
-    // Presses D and waits for the picture to be written; null, and a failure, without one.
-    SDL_Surface* ShotSurface() {
+    // Presses D and waits for the picture (of bytes, a 640 x 480 window's unless given) to be
+    // written; null, and a failure, without one.
+    SDL_Surface* ShotSurface(int bytes = kShotBytes) {
         std::remove(shot_.c_str());
         Xdo("key d");
         const auto start = Clock::now();
         for (;;) {
             struct stat st;
-            if (stat(shot_.c_str(), &st) == 0 && st.st_size == kShotBytes)
+            if (stat(shot_.c_str(), &st) == 0 && st.st_size == bytes)
                 if (SDL_Surface* s = SDL_LoadBMP(shot_.c_str())) return s;
             if (SecondsSince(start) > 5) {
                 ADD_FAILURE() << "no picture after D";

@@ -1,9 +1,10 @@
 // Renders a car's frame sheet: a car seen from above, red unless given another body colour, 24
-// frames of 32 x 32 pixels, six to a row. Frame 3h + a shows heading h (0 up, then clockwise in
-// steps of 45 degrees) in animation phase a: the wheels' treads roll, an exhaust puff grows behind
-// the car and a roof light blinks. Edges are hard: every pixel is either the key colour or one of
-// the car's own colours, none of which turns into the key at 16 bits per pixel. Usage:
-// make_car_sheet OUTPUT.bmp [RRGGBB]
+// frames of 32 x 32 pixels (or of another size, the same car scaled), six to a row. Frame 3h + a
+// shows heading h (0 up, then clockwise in steps of 45 degrees) in animation phase a: the wheels'
+// treads roll, an exhaust puff grows behind the car and a roof light blinks. Edges are hard: every
+// pixel is either the key colour or one of the car's own colours, none of which turns into the key
+// at 16 bits per pixel. Usage: make_car_sheet OUTPUT.bmp [RRGGBB [FRAME]], FRAME the frames' width
+// and height, 8 to 64.
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -23,7 +24,7 @@ constexpr Rgb kTread{120, 120, 120};
 constexpr Rgb kPuff{205, 205, 205};
 constexpr Rgb kBeacon{60, 100, 255};
 
-constexpr int kFrame = 32;
+constexpr int kFrame = 32;  // the size the car's measures below are drawn for
 constexpr int kColumns = 6;
 constexpr int kRows = 4;
 
@@ -89,15 +90,22 @@ Rgb CarPixel(double u, double v, int phase, const Paint& paint) {
 
 int main(int argc, char** argv) {
     Rgb body = kRed;
-    if ((argc != 2 && argc != 3) ||
-        (argc == 3 &&
-         (!ParseColour(argv[2], &body) || (body.r == 255 && body.g == 0 && body.b == 255)))) {
-        std::fprintf(stderr, "usage: %s OUTPUT.bmp [RRGGBB, the body's colour, not the key's]\n",
+    int frame = kFrame;
+    const bool colourOk = argc < 3 || (ParseColour(argv[2], &body) &&
+                                       !(body.r == 255 && body.g == 0 && body.b == 255));
+    const bool frameOk =
+        argc < 4 || (std::sscanf(argv[3], "%d", &frame) == 1 && frame >= 8 && frame <= 64);
+    if (argc < 2 || argc > 4 || !colourOk || !frameOk) {
+        std::fprintf(stderr,
+                     "usage: %s OUTPUT.bmp [RRGGBB, the body's colour, not the key's [FRAME, 8 to "
+                     "64 pixels]]\n",
                      argv[0]);
         return 2;
     }
     const Paint paint = PaintOf(body);
-    const int width = kColumns * kFrame, height = kRows * kFrame;
+    const int width = kColumns * frame, height = kRows * frame;
+    // A smaller frame samples the same car more coarsely: its measures stay those of 32 pixels.
+    const double scale = static_cast<double>(kFrame) / frame;
     std::vector<Rgb> image(static_cast<size_t>(width) * height, kKey);
     const double pi = std::acos(-1.0);
     for (int n = 0; n < kColumns * kRows; ++n) {
@@ -105,10 +113,11 @@ int main(int argc, char** argv) {
         const double angle = heading * pi / 4.0;  // clockwise on screen from straight up
         const double fx = std::sin(angle), fy = -std::cos(angle);  // forward, y down
         const double rx = std::cos(angle), ry = std::sin(angle);   // the car's right
-        const int x0 = (n % kColumns) * kFrame, y0 = (n / kColumns) * kFrame;
-        for (int y = 0; y < kFrame; ++y)
-            for (int x = 0; x < kFrame; ++x) {
-                const double px = x + 0.5 - kFrame / 2.0, py = y + 0.5 - kFrame / 2.0;
+        const int x0 = (n % kColumns) * frame, y0 = (n / kColumns) * frame;
+        for (int y = 0; y < frame; ++y)
+            for (int x = 0; x < frame; ++x) {
+                const double px = (x + 0.5 - frame / 2.0) * scale,
+                             py = (y + 0.5 - frame / 2.0) * scale;
                 const Rgb c = CarPixel(px * rx + py * ry, px * fx + py * fy, phase, paint);
                 image[static_cast<size_t>(y0 + y) * width + x0 + x] = c;
             }

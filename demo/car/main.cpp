@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "Vexlet.h"
-#include "passes.h"
+#include "loop.h"
+#include "picture.h"
 
 SDL_Surface* screen;
 SDL_Event event;
@@ -38,7 +39,7 @@ double Delta_Time() {
 void InitSDL() {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) ComplainAndExit();
     atexit(SDL_Quit);
-    screen = SDL_SetVideoMode(640, 480, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
+    screen = SDL_SetVideoMode(640, 480, 16, SDL_SWSURFACE);  // the class paints into it itself
     if (!screen) ComplainAndExit();
     SDL_ShowCursor(SDL_DISABLE);
 }

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <utility>
 
-#include "passes.h"
+#include "heading.h"
+#include "picture.h"
 #include "sheets.h"
 
 namespace chase {
@@ -145,8 +146,8 @@ void Chase::Update(Uint32 now, double seconds) {
     CountPlayerContacts(touched_now_);
 }
 
-// One Mvt step toward the objective, then the frame it shows there. Mvt leaves the heading (0 to
-// 7) in m_Frame; the frame drawn is three times that plus the animation's step. Where the whole
+// One Mvt step toward the objective, then the frame it shows there: three times the heading
+// nearest the step's direction (0 to 7) plus the animation's step. Where the whole
 // step would touch something (met: what it pressed on), the car slides; a position or a new frame
 // that would make it touch anything is never taken, so sprites never overlap.
 Chase::Moved Chase::Step(Vexlet& car, int& heading, float stepLength, int phase, Uint32 now,
@@ -154,14 +155,15 @@ Chase::Moved Chase::Step(Vexlet& car, int& heading, float stepLength, int phase,
     const float x = car.m_PosX, y = car.m_PosY;
     const int frame = car.m_Frame;
     car.m_VelR = stepLength;
-    car.m_Frame = heading;
     car.Mvt(8);
-    const float dx = car.m_PosX - x, dy = car.m_PosY - y;
-    // The move first, in the frame the car shows: a step away from what it stands beside is
-    // tested with the silhouette that stood clear of it.
-    const int turned = car.m_Frame;
     car.m_Frame = frame;
-    if (dx == 0 && dy == 0) return Moved::kArrived;  // on its objective: Mvt no longer moves it
+    const float dx = car.m_PosX - x, dy = car.m_PosY - y;
+    // On its objective: Mvt no longer moves it (stepLength is never 0 here).
+    if (dx == 0 && dy == 0) return Moved::kArrived;
+    // The move first, in the frame the car shows: a step away from what it stands beside is
+    // tested with the silhouette that stood clear of it. The car is drawn in the heading nearest
+    // the step's direction, which Mvt left in m_Angle.
+    const int turned = demo::NearestHeading(car, 8);
     met = Contacts(&car);
     if (!met.empty()) {
         AddSparks(&car, met, now);

@@ -13,7 +13,7 @@
 
 #include "Vexlet.h"
 #include "layout.h"
-#include "passes.h"
+#include "pass_clock.h"
 
 namespace chase {
 

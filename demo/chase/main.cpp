@@ -1,17 +1,17 @@
 // The chase example: click where your car (the blue one) should go. It steers there and slides
 // along anything its pixels would touch, never into it, as do four computer cars driving round
 // the road. D saves the picture as "Chase.bmp"; Escape or closing the window quits.
-// Usage: vexlet_chase [--seed N] | --help
+// Usage: vexlet_chase [--seed N] [--help]
 #include <SDL.h>
 
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "arguments.h"
 #include "chase.h"
-#include "passes.h"
+#include "loop.h"
+#include "problem.h"
+#include "window.h"
 
 namespace {
 
@@ -34,18 +34,11 @@ const char kControls[] =
     "  --seed N        another repeatable run of the computer cars (N: decimal digits, 0 to "
     "4294967295, default 1)\n";
 
-enum class Args { kRun, kHelp, kBad };
-
-// What is wrong with the arguments goes to stderr before the usage.
-Args ReadArgs(int argc, char** argv, unsigned* seed) {
+// The seed of the computer cars' waypoints: 1 unless --seed N gives another.
+demo::Args ReadArgs(int argc, char** argv, unsigned* seed) {
     *seed = 1;
-    if (argc == 1) return Args::kRun;
-    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")))
-        return Args::kHelp;
-    // The seed of the computer cars' waypoints: 1 unless --seed N gives another.
-    if (argc == 3 && !std::strcmp(argv[1], "--seed"))
-        return demo::ReadSeed(argv[0], argv[2], seed) ? Args::kRun : Args::kBad;
-    return Args::kBad;
+    const demo::Option options[] = {{"--seed", demo::ReadSeed, seed}};
+    return demo::ReadArgs(argc, argv, options, 1);
 }
 
 }  // namespace
@@ -53,19 +46,17 @@ Args ReadArgs(int argc, char** argv, unsigned* seed) {
 int main(int argc, char** argv) {
     unsigned seed;
     switch (ReadArgs(argc, argv, &seed)) {
-    case Args::kHelp:
+    case demo::Args::kHelp:
         std::printf(kUsage, argv[0]);
         std::printf("%s", kControls);
         return 0;
-    case Args::kBad: std::fprintf(stderr, kUsage, argv[0]); return 2;
-    case Args::kRun: break;
+    case demo::Args::kBad: std::fprintf(stderr, kUsage, argv[0]); return 2;
+    case demo::Args::kRun: break;
     }
     // The caption holds a dash beyond ASCII: X takes a UTF-8 title only under a UTF-8 locale.
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) return demo::Problem();
-    SDL_Surface* screen =
-        SDL_SetVideoMode(chase::kWidth, chase::kHeight, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
-    if (!screen) return demo::Problem();
+    SDL_Surface* screen = demo::OpenWindow(argv[0], chase::kWidth, chase::kHeight);
+    if (!screen) return 1;
     // The sheets are loaded after the video mode, which they are converted to, and the game goes
     // before SDL_Quit, which would take its surfaces with it. On the heap: in a browser the passes
     // run after main has given the page back.

@@ -1,17 +1,21 @@
-// The swarm example: thousands of cars over their shadows, driving to random points; every pass
-// finds each pair of cars whose pixels meet, and draws those cars blue. Up and Down add or remove
-// 500 cars, M switches the masks off and on, D saves the picture as "Swarm.bmp", Escape or
-// closing the window quits. The caption gives the cars, the pairs and the last pass's times.
-// Usage: vexlet_swarm [--cars N] [--seed N] | --help
+// The swarm example: a thousand cars over their shadows, driving to random points; every pass
+// finds each pair of cars whose pixels meet, draws those cars blue and turns them away from each
+// other. Up and Down add or remove 500 cars, M switches the masks off and on, D saves the picture
+// as "Swarm.bmp", Escape or closing the window quits. The caption gives the cars, the pairs and
+// the last pass's times.
+// Usage: vexlet_swarm [--cars N] [--seed N] [--size WxH] [--help]
 #include <SDL.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "arguments.h"
-#include "passes.h"
+#include "loop.h"
+#include "problem.h"
 #include "swarm.h"
+#include "window.h"
 
 namespace {
 
@@ -25,71 +29,82 @@ bool Pass(void* state) {
     return run->game.Frame(run->screen);
 }
 
-const char kUsage[] = "usage: %s [--cars N] [--seed N]\n";
+const char kUsage[] = "usage: %s [--cars N] [--seed N] [--size WxH]\n";
 const char kControls[] =
     "Cars drive to random points over their shadows; those whose pixels touch another's are "
-    "drawn blue.\n"
+    "drawn blue, and turn away.\n"
     "  Up, Down        add or remove 500 cars\n"
     "  M               masks off and on (pixel tests and painting from the masks, or not)\n"
     "  D               save the picture as Swarm.bmp in the working directory\n"
     "  Escape          quit (as does closing the window)\n"
-    "  --cars N        the cars at start: 0 to 100000, default 2000\n"
-    "  --seed N        another repeatable swarm (N: decimal digits, 0 to 4294967295, default 1)\n";
+    "  --cars N        the cars at start: 0 to 100000, default 1000\n"
+    "  --seed N        another repeatable swarm (N: decimal digits, 0 to 4294967295, default 1)\n"
+    "  --size WxH      the window's width and height, each 64 to 4096, default 640x480\n";
 
-enum class Args { kRun, kHelp, kBad };
+struct Settings {
+    int cars = swarm::kStartCars;
+    unsigned seed = 1;
+    int width = swarm::kWidth, height = swarm::kHeight;
+};
 
-// What is wrong with the arguments goes to stderr before the usage.
-Args ReadArgs(int argc, char** argv, int* cars, unsigned* seed) {
-    *cars = swarm::kStartCars;
-    *seed = 1;
-    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")))
-        return Args::kHelp;
-    bool haveCars = false, haveSeed = false;
-    for (int i = 1; i < argc; i += 2) {
-        const bool isCars = !std::strcmp(argv[i], "--cars"),
-                   isSeed = !std::strcmp(argv[i], "--seed");
-        if ((!isCars && !isSeed) || i + 1 >= argc || (isCars && haveCars) || (isSeed && haveSeed))
-            return Args::kBad;
-        if (isSeed) {
-            haveSeed = true;
-            if (!demo::ReadSeed(argv[0], argv[i + 1], seed)) return Args::kBad;
-            continue;
-        }
-        haveCars = true;
-        unsigned long long n;
-        if (!demo::ReadDecimal(argv[i + 1], swarm::kMostCars, &n)) {
-            std::fprintf(stderr,
-                         "%s: the number of cars must be decimal digits from 0 to %d, not \"%s\"\n",
-                         argv[0], swarm::kMostCars, argv[i + 1]);
-            return Args::kBad;
-        }
-        *cars = static_cast<int>(n);
+bool ReadCars(const char* program, const char* text, void* to) {
+    unsigned long long n;
+    if (demo::ReadDecimal(text, swarm::kMostCars, &n)) {
+        *static_cast<int*>(to) = static_cast<int>(n);
+        return true;
     }
-    return Args::kRun;
+    std::fprintf(stderr, "%s: the number of cars must be decimal digits from 0 to %d, not \"%s\"\n",
+                 program, swarm::kMostCars, text);
+    return false;
+}
+
+// WxH, two numbers of decimal digits with an x between them.
+bool ReadSize(const char* program, const char* text, void* to) {
+    Settings* s = static_cast<Settings*>(to);
+    const char* x = std::strchr(text, 'x');
+    unsigned long long w = 0, h = 0;
+    if (x) {
+        const std::string width(text, x);
+        if (demo::ReadDecimal(width.c_str(), swarm::kMostSide, &w) &&
+            demo::ReadDecimal(x + 1, swarm::kMostSide, &h) && w >= swarm::kLeastSide &&
+            h >= swarm::kLeastSide) {
+            s->width = static_cast<int>(w);
+            s->height = static_cast<int>(h);
+            return true;
+        }
+    }
+    std::fprintf(stderr,
+                 "%s: the size must be WxH, each decimal digits from %d to %d, not \"%s\"\n",
+                 program, swarm::kLeastSide, swarm::kMostSide, text);
+    return false;
+}
+
+demo::Args ReadArgs(int argc, char** argv, Settings* s) {
+    const demo::Option options[] = {{"--cars", ReadCars, &s->cars},
+                                    {"--seed", demo::ReadSeed, &s->seed},
+                                    {"--size", ReadSize, s}};
+    return demo::ReadArgs(argc, argv, options, 3);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int cars;
-    unsigned seed;
-    switch (ReadArgs(argc, argv, &cars, &seed)) {
-    case Args::kHelp:
+    Settings s;
+    switch (ReadArgs(argc, argv, &s)) {
+    case demo::Args::kHelp:
         std::printf(kUsage, argv[0]);
         std::printf("%s", kControls);
         return 0;
-    case Args::kBad: std::fprintf(stderr, kUsage, argv[0]); return 2;
-    case Args::kRun: break;
+    case demo::Args::kBad: std::fprintf(stderr, kUsage, argv[0]); return 2;
+    case demo::Args::kRun: break;
     }
     // The caption holds a dash beyond ASCII: X takes a UTF-8 title only under a UTF-8 locale.
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) return demo::Problem();
-    SDL_Surface* screen =
-        SDL_SetVideoMode(swarm::kWidth, swarm::kHeight, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
-    if (!screen) return demo::Problem();
+    SDL_Surface* screen = demo::OpenWindow(argv[0], s.width, s.height);
+    if (!screen) return 1;
     // After the video mode, which the sheets are converted to; before SDL_Quit, which would take
     // their surfaces with it. On the heap: in a browser the passes run after main has returned.
-    Run* run = new Run{swarm::Swarm(seed, cars), screen};
+    Run* run = new Run{swarm::Swarm(s.seed, s.cars, false, s.width, s.height), screen};
     if (!run->game.Load()) {
         delete run;
         return demo::Problem();

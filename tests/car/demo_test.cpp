@@ -11,8 +11,7 @@
 
 #include "Vexlet.h"
 #include "bmp_files.h"
-#include "fake_clock.h"
-#include "scratch.h"
+#include "example_fixture.h"
 #include "surfaces.h"
 
 // The demo's program-wide variables and functions (demo/main.cpp, with main renamed).
@@ -33,7 +32,6 @@ int DemoMain(int argc, char** argv);
 
 namespace {
 
-using testing_scratch::ReadFile;
 using testing_scratch::WriteFile;
 
 constexpr int kSheetColumns = 6;
@@ -64,13 +62,12 @@ bool Near(Rgb a, Rgb b, int tolerance) {
            std::abs(a.b - b.b) <= tolerance;
 }
 
-class Demo : public ::testing::Test {
+class Demo : public testing_example::ExampleTest {
 protected:
     void SetUp() override {
-        // A death test's child runs this set-up too, then exits without the tear-down.
-        dir_ = testing_scratch::EnterScratch("/tmp/vexlet-demo-XXXXXX", &home_);
-        ASSERT_FALSE(dir_.empty());
-        WriteFile("Voiture2.bmp", ReadFile(VEXLET_CAR_SHEET));
+        const std::string sheet = VEXLET_CAR_SHEET;
+        EnterWith("/tmp/vexlet-demo-XXXXXX", sheet.substr(0, sheet.rfind('/')), {"Voiture2.bmp"},
+                  0);
         sheet_ = SDL_LoadBMP("Voiture2.bmp");
         ASSERT_NE(sheet_, nullptr) << SDL_GetError();
 
@@ -78,20 +75,15 @@ protected:
         LastTime = CurTime = 0;
         DeltaTime = 0;
         done = 0;
-        testing_clock::fake = true;
-        testing_clock::ticks = 0;
-        InitSDL();
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
+        InitSDL();  // the demo's own video set-up
+        testing_example::DrainEvents();
     }
 
     void TearDown() override {
         delete voiture;
         voiture = nullptr;
-        testing_clock::fake = false;
         SDL_FreeSurface(sheet_);
-        ASSERT_TRUE(testing_scratch::LeaveScratch(dir_, home_));
+        ExampleTest::TearDown();
     }
 
     // Is (x, y) of frame n an opaque pixel of the car?
@@ -139,8 +131,6 @@ protected:
         EventsHandle();
     }
 
-    std::string dir_;
-    std::string home_;
     SDL_Surface* sheet_ = nullptr;
 };
 

@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "arguments.h"
 #include "bmp_files.h"
-#include "fake_clock.h"
+#include "example_fixture.h"
 #include "fewer_cases.h"
 #include "run_program.h"
-#include "scratch.h"
 #include "sector.h"
 #include "surfaces.h"
 
@@ -36,52 +36,29 @@ using chase::Chase;
 
 const char* const kAssets[] = {"Player.bmp", "Voiture2.bmp", "Ground.bmp", "Obstacles.bmp"};
 
+using testing_example::Caption;
+
 void Click(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = button;
-    e.button.state = SDL_PRESSED;
-    e.button.x = static_cast<Uint16>(x);
-    e.button.y = static_cast<Uint16>(y);
-    ASSERT_EQ(SDL_PushEvent(&e), 0);
+    testing_example::PushClick(x, y, button);
 }
 
-void Key(SDLKey sym) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = sym;
-    ASSERT_EQ(SDL_PushEvent(&e), 0);
-}
+void Key(SDLKey sym) { testing_example::PushKey(sym); }
 
-class ChaseGame : public ::testing::Test {
+class ChaseGame : public testing_example::ExampleTest {
 protected:
     void SetUp() override {
-        // A death test's child runs this set-up too, then exits without the tear-down.
-        dir_ = testing_scratch::EnterScratch("/tmp/vexlet-chase-XXXXXX", &home_);
-        ASSERT_FALSE(dir_.empty());
-        for (const char* name : kAssets)
-            WriteFile(name, ReadFile(std::string(VEXLET_CHASE_ASSETS) + "/" + name));
-        testing_clock::fake = true;
-        testing_clock::ticks = 1000;
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        screen_ = SDL_SetVideoMode(640, 480, 16, SDL_SWSURFACE);
-        ASSERT_NE(screen_, nullptr) << SDL_GetError();
+        EnterWith("/tmp/vexlet-chase-XXXXXX", VEXLET_CHASE_ASSETS,
+                  {std::begin(kAssets), std::end(kAssets)}, 1000);
+        OpenScreen();
     }
 
     void TearDown() override {
         game_.reset();
-        SDL_Quit();
-        testing_clock::fake = false;
-        ASSERT_TRUE(testing_scratch::LeaveScratch(dir_, home_));
+        ExampleTest::TearDown();
     }
 
     Chase& Start(unsigned seed = 1) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
+        testing_example::DrainEvents();
         game_ = std::make_unique<Chase>(seed);
         EXPECT_TRUE(game_->Load()) << SDL_GetError();
         game_->Frame(screen_);  // the first pass sets the clock going
@@ -100,15 +77,6 @@ protected:
         EXPECT_FALSE(game_->Moving()) << "still driving after ten seconds";
     }
 
-    std::string Caption() const {
-        char* title = nullptr;
-        SDL_WM_GetCaption(&title, nullptr);
-        return title ? title : "";
-    }
-
-    std::string dir_;
-    std::string home_;
-    SDL_Surface* screen_ = nullptr;
     std::unique_ptr<Chase> game_;
 };
 
@@ -161,7 +129,7 @@ TEST_F(ChaseGame, DrivesToTheClickInItsHeadingsFramesAndStops) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
         Chase& g = Start();
         Vexlet& car = g.Player();
-        const int heading = Sector(320, 240, c.x, c.y);
+        const int heading = NearestHeading(320, 240, c.x, c.y);
         Click(c.x, c.y);
         std::vector<int> phases(3, 0);
         float x = car.m_PosX, y = car.m_PosY;
@@ -194,6 +162,55 @@ TEST_F(ChaseGame, DrivesToTheClickInItsHeadingsFramesAndStops) {
         EXPECT_EQ(car.m_Frame, frame);
         game_.reset();
     }
+}
+
+// Sent straight down, left, right and up, the player's car is drawn in headings 4, 6, 2 and 0:
+// the heading nearest its direction, where Orientation's sector alone gives 3 for straight down
+// and 5 for straight left.
+TEST_F(ChaseGame, ACarSentStraightShowsItsStraightHeading) {
+    Chase& g = Start();
+    Vexlet& car = g.Player();
+    const struct {
+        const char* way;
+        int x, y, heading;  // the click, from where the last one left the car
+    } legs[] = {
+        {"down", 320, 330, 4}, {"left", 220, 330, 6}, {"right", 420, 330, 2}, {"up", 420, 230, 0}};
+    for (const auto& leg : legs) {
+        SCOPED_TRACE(leg.way);
+        Click(leg.x, leg.y);
+        for (int i = 0; i < 10; ++i) {
+            Pass();
+            ASSERT_TRUE(g.Moving());
+            ASSERT_EQ(car.m_Frame / 3, leg.heading);
+            EXPECT_EQ(g.Heading(), leg.heading);
+        }
+        UntilStopped();
+        EXPECT_EQ(car.m_Frame / 3, leg.heading) << "it stops in the heading it drove in";
+        EXPECT_EQ(g.Hits(), 0);
+    }
+}
+
+// On the straight top and bottom roads, the computer cars drive level, and are drawn so: in
+// heading 2 or 6, though their waypoints lie a few pixels above or below the centre line.
+TEST_F(ChaseGame, ComputerCarsOnTheStraightRoadsAreDrawnLevel) {
+    Chase& g = Start(2);
+    int seen = 0;
+    for (int pass = 0; pass < 2000; ++pass) {
+        Pass(20);
+        for (int i = 0; i < chase::kComputerCars; ++i) {
+            const Vexlet& c = g.Computer(i);
+            const float cx = c.m_PosX + 16, cy = c.m_PosY + 16;
+            const bool straight =
+                cx > 180 && cx < 460 &&
+                (std::fabs(cy - chase::kRing[1].y) < 12 || std::fabs(cy - chase::kRing[9].y) < 12);
+            if (!straight) continue;
+            ++seen;
+            const int heading = c.m_Frame / 3;
+            ASSERT_TRUE(heading == 2 || heading == 6)
+                << "car " << i << " at " << cx << ", " << cy << " in heading " << heading;
+        }
+    }
+    EXPECT_GT(seen, 500) << "the cars should have driven the straight roads";
 }
 
 TEST_F(ChaseGame, AHitStepsBackStopsSparksAndCountsOnce) {
@@ -620,6 +637,40 @@ void RunProgram(std::vector<std::string> args) {
     testing_program::RunProgram("vexlet_chase", ChaseMain, std::move(args));
 }
 
+// The examples' options, "--name value" or "--name=value", each into its own setting.
+TEST(Arguments, TakeEachOptionWithItsValueEitherWay) {
+    const struct {
+        std::vector<std::string> args;
+        unsigned seed;
+        int cars;
+    } good[] = {{{}, 1, 5},
+                {{"--seed", "7"}, 7, 5},
+                {{"--seed=8"}, 8, 5},
+                {{"--cars", "0", "--seed", "4294967295"}, 4294967295u, 0},
+                {{"--cars=12", "--seed=0"}, 0, 12}};
+    auto readCars = [](const char*, const char* text, void* to) {
+        unsigned long long n;
+        if (!demo::ReadDecimal(text, 100, &n)) return false;
+        *static_cast<int*>(to) = static_cast<int>(n);
+        return true;
+    };
+    for (const auto& c : good) {
+        SCOPED_TRACE(testing::Message() << c.args.size() << " arguments, seed " << c.seed);
+        unsigned seed = 1;
+        int cars = 5;
+        const demo::Option options[] = {{"--seed", demo::ReadSeed, &seed},
+                                        {"--cars", readCars, &cars}};
+        std::vector<std::string> line = c.args;
+        line.insert(line.begin(), "program");
+        std::vector<char*> argv;
+        for (std::string& a : line) argv.push_back(&a[0]);
+        EXPECT_EQ(demo::ReadArgs(static_cast<int>(argv.size()), argv.data(), options, 2),
+                  demo::Args::kRun);
+        EXPECT_EQ(seed, c.seed);
+        EXPECT_EQ(cars, c.cars);
+    }
+}
+
 TEST_F(ChaseGame, TheProgramReportsProblemsAndBadArguments) {
     SDL_Quit();  // the program sets up SDL itself
     EXPECT_EXIT(
@@ -628,21 +679,35 @@ TEST_F(ChaseGame, TheProgramReportsProblemsAndBadArguments) {
             RunProgram({});
         },
         ::testing::ExitedWithCode(1), "^Problem: .*Obstacles.bmp");
-    // A bad seed is named, with the range, before the usage; other bad arguments get the usage.
-    const std::vector<std::string> badSeeds[] = {
-        {"--seed", "x1"}, {"--seed", "-3"}, {"--seed", "+5"},         {"--seed", " 5"},
-        {"--seed", "5 "}, {"--seed", ""},   {"--seed", "4294967296"}, {"--seed", "99999999999"}};
-    for (const std::vector<std::string>& args : badSeeds) {
-        SCOPED_TRACE(args.back());
-        EXPECT_EXIT(RunProgram(args), ::testing::ExitedWithCode(2),
-                    "^vexlet_chase: the seed must be decimal digits from 0 to 4294967295, not \"" +
-                        Literally(args.back()) + "\"\nusage: vexlet_chase \\[--seed N\\]");
-    }
-    const std::vector<std::string> bad[] = {{"--seed"}, {"--speed", "2"}, {"--help", "me"}};
-    for (const std::vector<std::string>& args : bad) {
-        SCOPED_TRACE(args.back());
-        EXPECT_EXIT(RunProgram(args), ::testing::ExitedWithCode(2),
-                    "^usage: vexlet_chase \\[--seed N\\]");
+    // What the program cannot take is named after its name and before the usage: a bad seed with
+    // the range.
+    const std::string seed = "the seed must be decimal digits from 0 to 4294967295, not ";
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } bad[] = {
+        {{"--seed", "x1"}, seed + "\"x1\""},
+        {{"--seed", "-3"}, seed + "\"-3\""},
+        {{"--seed", "+5"}, seed + "\"+5\""},
+        {{"--seed", " 5"}, seed + "\" 5\""},
+        {{"--seed", "5 "}, seed + "\"5 \""},
+        {{"--seed", ""}, seed + "\"\""},
+        {{"--seed="}, seed + "\"\""},
+        {{"--seed", "4294967296"}, seed + "\"4294967296\""},
+        {{"--seed", "99999999999"}, seed + "\"99999999999\""},
+        {{"--seed"}, "--seed needs a value"},
+        {{"--seed", "1", "--seed", "2"}, "--seed is given twice"},
+        {{"--seed=1", "--seed", "2"}, "--seed is given twice"},
+        {{"--speed", "2"}, "unknown option --speed"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-s", "2"}, "unknown option -s"},
+        {{"extra"}, "unexpected argument extra"},
+        {{"--seed", "3", "4"}, "unexpected argument 4"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.said);
+        EXPECT_EXIT(RunProgram(c.args), ::testing::ExitedWithCode(2),
+                    "^vexlet_chase: " + Literally(c.said) + "\nusage: vexlet_chase \\[--seed N\\]");
     }
     EXPECT_EXIT(
         {
@@ -652,12 +717,18 @@ TEST_F(ChaseGame, TheProgramReportsProblemsAndBadArguments) {
             RunProgram({});
         },
         ::testing::ExitedWithCode(1), "^Problem: Voiture2.bmp is 10 x 10 pixels; it must hold 24");
-    // Help goes to stdout, with the controls, and is no error.
-    for (const char* help : {"--help", "-h"}) {
-        std::string name = "vexlet_chase", flag = help;
-        char* argv[] = {&name[0], &flag[0], nullptr};
+    // Help anywhere, whatever else is there, goes to stdout with the controls, and is no error.
+    const std::vector<std::string> helps[] = {
+        {"--help"}, {"-h"}, {"--seed", "4294967295", "--help"}, {"--help", "me"}, {"--seed", "-h"}};
+    for (const std::vector<std::string>& args : helps) {
+        SCOPED_TRACE(args.back());
+        std::vector<std::string> line = args;
+        line.insert(line.begin(), "vexlet_chase");
+        std::vector<char*> argv;
+        for (std::string& a : line) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(ChaseMain(2, argv), 0);
+        EXPECT_EQ(ChaseMain(static_cast<int>(line.size()), argv.data()), 0);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.rfind("usage: vexlet_chase [--seed N]\n", 0), 0u) << out;
         for (const char* control :

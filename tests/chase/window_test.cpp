@@ -198,7 +198,7 @@ TEST_F(ChaseWindow, AClickedCarDrivesThereInItsHeadingsFrame) {
     int cx = 320, cy = 240;  // the car's centre
     for (const auto& c : clicks) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
-        const int heading = Sector(cx, cy, c.x, c.y);
+        const int heading = NearestHeading(cx, cy, c.x, c.y);
         ClickAt(c.x, c.y);
         // It stops within a step (150 pixels a second, one step a picture) of the point.
         const Found car = WaitForCar(c.x - 16 - 4, c.y - 16 - 4, c.x - 16 + 4, c.y - 16 + 4);
@@ -208,6 +208,48 @@ TEST_F(ChaseWindow, AClickedCarDrivesThereInItsHeadingsFrame) {
         cy = car.y + 16;
     }
     EXPECT_EQ(Caption(), "Chase");
+}
+
+// Sent straight down, left, right and up, the player's car is drawn in headings 4, 6, 2 and 0.
+TEST_F(ChaseWindow, ACarSentStraightIsDrawnInItsStraightHeading) {
+    Start();
+    const struct {
+        const char* way;
+        int x, y, heading;
+    } legs[] = {
+        {"down", 320, 330, 4}, {"left", 220, 330, 6}, {"right", 420, 330, 2}, {"up", 420, 230, 0}};
+    for (const auto& leg : legs) {
+        SCOPED_TRACE(leg.way);
+        ClickAt(leg.x, leg.y);
+        const Found car =
+            WaitForCar(leg.x - 16 - 4, leg.y - 16 - 4, leg.x - 16 + 4, leg.y - 16 + 4);
+        ASSERT_TRUE(car.found) << "no car where the click was";
+        EXPECT_EQ(car.frame / 3, leg.heading);
+    }
+    EXPECT_EQ(Caption(), "Chase");
+}
+
+// The red cars on the straight top and bottom roads are drawn level, in heading 2 or 6.
+TEST_F(ChaseWindow, RedCarsOnTheStraightRoadsAreDrawnLevel) {
+    Start();
+    int seen = 0;
+    std::string headings;
+    for (int look = 0; look < 8 && seen < 6; ++look) {
+        auto p = Shot();
+        ASSERT_TRUE(p);
+        for (const Found& c : p->Cars(g_cars)) {
+            const int cx = c.x + 16, cy = c.y + 16;
+            const bool straight =
+                cx > 180 && cx < 460 &&
+                (std::abs(cy - chase::kRing[1].y) < 12 || std::abs(cy - chase::kRing[9].y) < 12);
+            if (!straight) continue;
+            ++seen;
+            EXPECT_TRUE(c.frame / 3 == 2 || c.frame / 3 == 6)
+                << "a red car at " << cx << ", " << cy << " in heading " << c.frame / 3;
+        }
+        Sleep(400);
+    }
+    EXPECT_GE(seen, 3) << "too few red cars seen on the straight roads";
 }
 
 TEST_F(ChaseWindow, AClickBehindAnObstacleCountsOneHitAndStopsAgainstIt) {

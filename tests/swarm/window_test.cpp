@@ -1,5 +1,5 @@
 // The swarm example in a real X server (Xvfb), driven by xdotool: its keys change the count in
-// the caption, and its own D screenshot shows many cars, red and blue, over their shadows.
+// the caption, and its own D screenshot shows many cars over their shadows, most of them red.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ class SwarmWindow : public ProgramInX {
 protected:
     void SetUp() override {
         MakeFolder("/tmp/vexlet-swarm-window-XXXXXX", "Swarm.bmp");
-        for (const char* name : {"Voiture2.bmp", "Player.bmp", "Ground.bmp"})
+        for (const char* name : {"SwarmRed.bmp", "SwarmBlue.bmp", "Ground.bmp"})
             testing_scratch::CopyFile(std::string(VEXLET_SWARM_ASSETS) + "/" + name,
                                       dir_ + "/" + name);
     }
@@ -38,7 +38,58 @@ protected:
     }
 };
 
-TEST_F(SwarmWindow, KeysChangeTheCountAndDSavesManyCarsOverTheirShadows) {
+// Red and blue car bodies, and ground under a shadow (grey 20 at alpha 110 over it), in a
+// picture of the swarm.
+struct Colours {
+    int red = 0, blue = 0, shadow = 0;
+};
+
+Colours Count(SDL_Surface* shot, SDL_Surface* ground) {
+    Colours n;
+    for (int y = 0; y < shot->h; ++y)
+        for (int x = 0; x < shot->w; ++x) {
+            Rgb seen, under;
+            Uint8 r, g, b;
+            SDL_GetRGB(testing_sdl::GetPixel(shot, x, y), shot->format, &r, &g, &b);
+            seen = {r, g, b};
+            SDL_GetRGB(testing_sdl::GetPixel(ground, x % ground->w, y % ground->h), ground->format,
+                       &r, &g, &b);
+            under = {r, g, b};
+            auto shade = [](int c) { return c + (20 - c) * 110 / 255; };
+            n.red += Near(seen, {200, 30, 40}, 10);
+            n.blue += Near(seen, {40, 90, 220}, 10);
+            n.shadow += Near(seen, {shade(under.r), shade(under.g), shade(under.b)}, 12) &&
+                        !Near(seen, under, 12);
+        }
+    return n;
+}
+
+// At its default, a thousand cars, at most about a third of them blue: a car shows about 30
+// pixels of its body's colour and casts about 80 of shadow.
+TEST_F(SwarmWindow, OpensWithAThousandCarsMostOfThemRed) {
+    ProgramInX::Start({VEXLET_SWARM, "--seed", "3"});
+    ASSERT_TRUE(WaitForCount(1000)) << Caption();
+    SDL_Surface* ground = SDL_LoadBMP((dir_ + "/Ground.bmp").c_str());
+    ASSERT_NE(ground, nullptr);
+    Colours all;
+    for (int i = 0; i < 3; ++i) {
+        SDL_Surface* shot = ShotSurface();
+        ASSERT_NE(shot, nullptr);
+        const Colours n = Count(shot, ground);
+        SDL_FreeSurface(shot);
+        all.red += n.red, all.blue += n.blue, all.shadow += n.shadow;
+        Sleep(300);
+    }
+    SDL_FreeSurface(ground);
+    EXPECT_GT(all.red, 3 * 400 * 30) << "red cars";
+    EXPECT_GT(all.blue, 3 * 20 * 30) << "blue cars where cars meet";
+    EXPECT_LT(all.blue * 2, all.red) << "a third of the cars blue at most";
+    EXPECT_GT(all.shadow, 3 * 20000) << "shadows";
+    KeepShot();
+    QuitsOnEscape(3000);
+}
+
+TEST_F(SwarmWindow, KeysChangeTheCountAndMTheMasks) {
     ProgramInX::Start({VEXLET_SWARM, "--cars", "1000", "--seed", "3"});
     ASSERT_TRUE(WaitForCount(1000)) << Caption();
     Xdo("key Up");
@@ -49,35 +100,29 @@ TEST_F(SwarmWindow, KeysChangeTheCountAndDSavesManyCarsOverTheirShadows) {
     const auto t0 = Clock::now();
     while (Caption().find("(no masks)") == std::string::npos && SecondsSince(t0) < 5) Sleep(20);
     EXPECT_NE(Caption().find("(no masks)"), std::string::npos) << Caption();
+    QuitsOnEscape(3000);
+}
 
-    SDL_Surface* shot = ShotSurface();
+// --size opens a window of that size, with the cars over all of it.
+TEST_F(SwarmWindow, SizeGivesTheWindowsSize) {
+    ProgramInX::Start({VEXLET_SWARM, "--size", "800x600", "--cars", "1500"});
+    ASSERT_TRUE(WaitForCount(1500)) << Caption();
+    const std::string geometry = Output("xdotool getwindowgeometry " + window_);
+    EXPECT_NE(geometry.find("Geometry: 800x600"), std::string::npos) << geometry;
+    SDL_Surface* shot = ShotSurface(54 + 800 * 3 * 600);
     ASSERT_NE(shot, nullptr);
-    SDL_Surface* ground = SDL_LoadBMP((dir_ + "/Ground.bmp").c_str());
-    ASSERT_NE(ground, nullptr);
-    // Red and blue car bodies, and ground under a shadow (grey 20 at alpha 110 over it).
-    int red = 0, blue = 0, shadow = 0;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            Rgb seen, under;
+    EXPECT_EQ(shot->w, 800);
+    EXPECT_EQ(shot->h, 600);
+    // Cars in the part beyond 640 x 480.
+    int red = 0;
+    for (int y = 480; y < 600; ++y)
+        for (int x = 640; x < 800; ++x) {
             Uint8 r, g, b;
             SDL_GetRGB(testing_sdl::GetPixel(shot, x, y), shot->format, &r, &g, &b);
-            seen = {r, g, b};
-            SDL_GetRGB(testing_sdl::GetPixel(ground, x, y), ground->format, &r, &g, &b);
-            under = {r, g, b};
-            auto shade = [](int c) { return c + (20 - c) * 110 / 255; };
-            red += Near(seen, {200, 30, 40}, 10);
-            blue += Near(seen, {40, 90, 220}, 10);
-            shadow += Near(seen, {shade(under.r), shade(under.g), shade(under.b)}, 12) &&
-                      !Near(seen, under, 12);
+            red += Near({r, g, b}, {200, 30, 40}, 10);
         }
-    SDL_FreeSurface(ground);
     SDL_FreeSurface(shot);
-    // A car shows up to about 150 pixels of its body's colour and casts about 300 of shadow; of
-    // 500 most touch another (blue) and are covered in part by others.
-    EXPECT_GT(red, 5 * 150) << "red cars";
-    EXPECT_GT(blue, 100 * 150) << "blue cars";
-    EXPECT_GT(shadow, 5000) << "shadows";
-    KeepShot();
+    EXPECT_GT(red, 10 * 30);
     QuitsOnEscape(3000);
 }
 

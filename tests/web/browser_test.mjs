@@ -345,23 +345,24 @@ example('swarm', 'the swarm', (ex) => {
     return { ok: m !== null && Number(m[1]) === cars && Number(m[2]) > 0, title };
   }, 10000);
 
-  test('starts with 2000 cars, red and blue, and no key colour', async () => {
-    await count(2000);
+  test('starts with 1000 cars, red and blue, at most about a third blue, and no key colour', async () => {
+    await count(1000);
     const pic = await pictureWithoutKey(ex.page, 'swarm.png', 0);
     let red = 0, blue = 0;
     const near = (p, rgb) => p.every((v, i) => Math.abs(v - rgb[i]) <= 30);
     for (const [, , p] of everyPixel(pic)) red += near(p, [200, 30, 40]), blue += near(p, [40, 90, 220]);
-    assert.ok(blue > 20000, `${blue} blue pixels`);
-    assert.ok(red > 100, `${red} red pixels`);
+    // Cars that meet part again: blue shows where they do, not over the field.
+    assert.ok(blue > 100, `${blue} blue pixels`);
+    assert.ok(blue < red * 0.6, `${blue} blue pixels against ${red} red`);
     checkPage(ex.page);
   });
 
   test('Up and Down add and remove 500 cars', async () => {
     await ex.page.keyboard.press('ArrowUp');
-    await count(2500);
-    await ex.page.keyboard.press('ArrowDown');
-    await ex.page.keyboard.press('ArrowDown');
     await count(1500);
+    await ex.page.keyboard.press('ArrowDown');
+    await ex.page.keyboard.press('ArrowDown');
+    await count(500);
     checkPage(ex.page);
   });
 

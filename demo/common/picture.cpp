@@ -1,6 +1,5 @@
-#include "passes.h"
-
-#include <cstdio>
+// The examples' D key.
+#include "picture.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -11,32 +10,6 @@
 namespace demo {
 
 #ifdef __EMSCRIPTEN__
-
-namespace {
-
-struct Loop {
-    bool (*pass)(void*);
-    void* state;
-};
-
-void OnFrame(void* arg) {
-    Loop* loop = static_cast<Loop*>(arg);
-    if (loop->pass(loop->state)) return;
-    emscripten_cancel_main_loop();
-    delete loop;
-    // The page keeps the last picture; its status line says the program is over.
-    EM_ASM({
-        var status = document.getElementById('status');
-        if (status) status.textContent = 'Stopped.';
-    });
-}
-
-}  // namespace
-
-void RunPasses(bool (*pass)(void*), void* state, Uint32) {
-    // Frame rate 0: the browser's own (requestAnimationFrame); true: never returns to the caller.
-    emscripten_set_main_loop_arg(OnFrame, new Loop{pass, state}, 0, true);
-}
 
 int SavePicture(SDL_Surface*, const char* file) {
     std::string name = file;
@@ -88,19 +61,8 @@ int SavePicture(SDL_Surface*, const char* file) {
 
 #else
 
-void RunPasses(bool (*pass)(void*), void* state, Uint32 pauseMs) {
-    while (pass(state))
-        if (pauseMs) SDL_Delay(pauseMs);
-}
-
 int SavePicture(SDL_Surface* screen, const char* file) { return SDL_SaveBMP(screen, file); }
 
 #endif
-
-int Problem() {
-    std::fprintf(stderr, "Problem: %s\n", SDL_GetError());
-    SDL_Quit();
-    return 1;
-}
 
 }  // namespace demo
