@@ -180,9 +180,9 @@ void EngineScan(benchmark::State& state) {
                                          static_cast<uint32_t>(l->h),
                                          l->format->colorkey,
                                          r->format->colorkey};
-    const vexlet_overlap::Kernels k =
-        Portable ? vexlet_overlap::Kernels::kPortable : vexlet_kernels::Widest();
-    auto scan = [&] { return vexlet_overlap::AnyOpaqueInBoth(k, bpp, o); };
+    const vexlet_overlap::PixelScans& k =
+        Portable ? vexlet_overlap::kPixelScans[0] : vexlet_overlap::ChosenScans();
+    auto scan = [&] { return vexlet_overlap::AnyOpaqueInBoth(bpp, o, k); };
     if (scan()) state.SkipWithError("wrong answer");
     for (auto _ : state) benchmark::DoNotOptimize(scan());
 }
