@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "compiler.h"
 #include "depth.h"
 #include "simd.h"
 

@@ -14,7 +14,9 @@ using vexlet_bytes::Read24;
 using vexlet_depth::Storage;
 
 // Each bulk compares the pixels of a row it takes whole, from x on, and leaves x at the first it
-// did not compare; true at a hit. The row scan compares the rest pixel by pixel.
+// did not compare; true at a hit. The row scan compares the rest pixel by pixel. The per-row
+// kernels are always inlined: with two sets of kernels in one unit the compiler no longer inlines
+// them on its own, and a call per row costs more than a row of vectors.
 
 // Eight bytes at a time in a 64-bit word, each pixel of the word compared with the key repeated
 // across it. A lane of v = word ^ keys is nonzero exactly when its top bit comes out set in
@@ -52,6 +54,8 @@ public:
                                 Both(ap + 24, bp + 24);
             const uint64_t hi = Both(ap + 32, bp + 32) | Both(ap + 40, bp + 40) |
                                 Both(ap + 48, bp + 48) | Both(ap + 56, bp + 56);
+            // Laid out for going on, a hit being once a scan: fewer instructions on MIPS and ARM.
+            // (Not the vectors': on x86-64 that layout cost a quarter of the scan's time.)
             if (VEXLET_UNLIKELY((lo | hi) & W::kTop)) return true;
         }
         for (; x + kPerWord <= width; x += kPerWord)
