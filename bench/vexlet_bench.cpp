@@ -181,7 +181,7 @@ void EngineScan(benchmark::State& state) {
                                          l->format->colorkey,
                                          r->format->colorkey};
     const vexlet_overlap::PixelScans& k =
-        Portable ? vexlet_overlap::kPixelScans[0] : vexlet_overlap::ChosenScans();
+        Portable ? vexlet_overlap::kPixelScans[0] : vexlet_overlap::kChosenScans;
     auto scan = [&] { return vexlet_overlap::AnyOpaqueInBoth(bpp, o, k); };
     if (scan()) state.SkipWithError("wrong answer");
     for (auto _ : state) benchmark::DoNotOptimize(scan());

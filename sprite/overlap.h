@@ -61,8 +61,8 @@ struct PixelScans {
 };
 extern const PixelScans kPixelScans[];
 extern const int kPixelScanSets;
-inline const PixelScans& ChosenScans() { return kPixelScans[kPixelScanSets - 1]; }
-inline const char* KernelName() { return ChosenScans().name; }
+extern const PixelScans& kChosenScans;  // the last of kPixelScans
+inline const char* KernelName() { return kChosenScans.name; }
 
 // The mask kernels of one set: the building of a mask for each storage of depth.h, and the
 // questions.
@@ -78,22 +78,33 @@ struct MaskKernels {
 };
 extern const MaskKernels kMaskKernels[];
 extern const int kMaskKernelSets;
-inline const MaskKernels& ChosenMaskKernels() { return kMaskKernels[kMaskKernelSets - 1]; }
+extern const MaskKernels& kChosenMasks;  // the last of kMaskKernels
 
 // At 8, 15, 16, 24 and 32 bits per pixel; false and 0 at any other depth. The first pixel is the
 // topmost one of the overlap, then the leftmost of its row; *where is left alone without one.
-bool AnyOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o, const PixelScans& k = ChosenScans());
-bool FirstOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o, Offset* where,
-                       const PixelScans& k = ChosenScans());
-uint64_t CountOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o,
-                           const PixelScans& k = ChosenScans());
+// Inline, so that the depth's kernel is called straight from the pixel test.
+inline bool AnyOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o,
+                            const PixelScans& k = kChosenScans) {
+    const vexlet_depth::Depth* d = vexlet_depth::Find(bitsPerPixel);
+    return d && k.at[d->Index()].any(o);
+}
+inline bool FirstOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o, Offset* where,
+                              const PixelScans& k = kChosenScans) {
+    const vexlet_depth::Depth* d = vexlet_depth::Find(bitsPerPixel);
+    return d && k.at[d->Index()].first(o, where);
+}
+inline uint64_t CountOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o,
+                                  const PixelScans& k = kChosenScans) {
+    const vexlet_depth::Depth* d = vexlet_depth::Find(bitsPerPixel);
+    return d ? k.at[d->Index()].count(o) : 0;
+}
 
 class Mask {
 public:
     // Replaces the mask with one of these pixels. False, and the mask as it was, at a depth it
     // does not know, for no pixels, or when memory runs out.
     bool Build(int bitsPerPixel, const uint8_t* pixels, long pitch, uint32_t width, uint32_t height,
-               uint32_t key, const MaskKernels& k = ChosenMaskKernels());
+               uint32_t key, const MaskKernels& k = kChosenMasks);
     void Clear();
     bool Empty() const { return !m_bits; }
     uint32_t Height() const { return m_height; }
@@ -107,10 +118,16 @@ private:
 };
 
 // The same answers as for the pixels the masks were built from.
-bool AnyOpaqueInBoth(const MaskOverlap& o, const MaskKernels& k = ChosenMaskKernels());
-bool FirstOpaqueInBoth(const MaskOverlap& o, Offset* where,
-                       const MaskKernels& k = ChosenMaskKernels());
-uint64_t CountOpaqueInBoth(const MaskOverlap& o, const MaskKernels& k = ChosenMaskKernels());
+inline bool AnyOpaqueInBoth(const MaskOverlap& o, const MaskKernels& k = kChosenMasks) {
+    return o.width && o.height && k.any(o);
+}
+inline bool FirstOpaqueInBoth(const MaskOverlap& o, Offset* where,
+                              const MaskKernels& k = kChosenMasks) {
+    return o.width && o.height && k.first(o, where);
+}
+inline uint64_t CountOpaqueInBoth(const MaskOverlap& o, const MaskKernels& k = kChosenMasks) {
+    return o.width && o.height ? k.count(o) : 0;
+}
 
 }  // namespace vexlet_overlap
 

@@ -298,6 +298,7 @@ const MaskKernels kMaskKernels[] = {
 #endif
 };
 const int kMaskKernelSets = sizeof kMaskKernels / sizeof kMaskKernels[0];
+const MaskKernels& kChosenMasks = kMaskKernels[sizeof kMaskKernels / sizeof kMaskKernels[0] - 1];
 
 bool Mask::Build(int bitsPerPixel, const uint8_t* pixels, long pitch, uint32_t width,
                  uint32_t height, uint32_t key, const MaskKernels& k) {
@@ -320,18 +321,6 @@ bool Mask::Build(int bitsPerPixel, const uint8_t* pixels, long pitch, uint32_t w
 void Mask::Clear() {
     m_bits.reset();
     m_height = 0;
-}
-
-bool AnyOpaqueInBoth(const MaskOverlap& o, const MaskKernels& k) {
-    return o.width && o.height && k.any(o);
-}
-
-bool FirstOpaqueInBoth(const MaskOverlap& o, Offset* where, const MaskKernels& k) {
-    return o.width && o.height && k.first(o, where);
-}
-
-uint64_t CountOpaqueInBoth(const MaskOverlap& o, const MaskKernels& k) {
-    return o.width && o.height ? k.count(o) : 0;
 }
 
 }  // namespace vexlet_overlap

@@ -202,10 +202,41 @@ private:
     typename Depth::Key m_firstKey, m_secondKey;
 };
 
+// The overlap with keys some pixel can equal, for a storage whose keys do not both fit. A side
+// whose key equals no pixel is opaque throughout, as SDL draws it, so the pixels opaque in both are
+// the other side's opaque ones: that side stands for both. False when neither key fits: every pixel
+// of the overlap is opaque in both.
+bool Fitted(uint32_t keyBits, const PixelOverlap& o, PixelOverlap* fitted) {
+    *fitted = o;
+    const bool firstFits = (o.firstKey & ~keyBits) == 0, secondFits = (o.secondKey & ~keyBits) == 0;
+    if (!firstFits) {
+        fitted->first = o.second;
+        fitted->firstPitch = o.secondPitch;
+        fitted->firstKey = o.secondKey;
+    }
+    if (!secondFits) {
+        fitted->second = o.first;
+        fitted->secondPitch = o.firstPitch;
+        fitted->secondKey = o.firstKey;
+    }
+    return firstFits || secondFits;
+}
+
+// Whether a key of the overlap has bits the storage's pixels cannot hold (never at 32 bits).
+template <Storage S>
+bool KeyOutside(const PixelOverlap& o) {
+    return ((o.firstKey | o.secondKey) & ~vexlet_depth::Layout<S>::kKeyBits) != 0;
+}
+
 // The three questions, each with one row loop; rows with no hit at all are passed over by the
-// row scan, so only rows that hold a hit are looked at pixel by pixel.
+// row scan, so only rows that hold a hit are looked at pixel by pixel. Each first makes the keys
+// fit, the rare case, and asks itself again.
 template <class L, Storage S>
 bool ScanAny(const PixelOverlap& o) {
+    if (VEXLET_UNLIKELY(KeyOutside<S>(o))) {
+        PixelOverlap f;
+        return Fitted(Pixel<S>::kKeyBits, o, &f) ? ScanAny<L, S>(f) : o.width && o.height;
+    }
     const RowScan<L, S> rows(o);
     const uint8_t* a = o.first;
     const uint8_t* b = o.second;
@@ -217,6 +248,13 @@ bool ScanAny(const PixelOverlap& o) {
 template <class L, Storage S>
 bool ScanFirst(const PixelOverlap& o, Offset* where) {
     using Depth = Pixel<S>;
+    if (VEXLET_UNLIKELY(KeyOutside<S>(o))) {
+        PixelOverlap f;
+        if (Fitted(Depth::kKeyBits, o, &f)) return ScanFirst<L, S>(f, where);
+        if (!o.width || !o.height) return false;
+        if (where) *where = {0, 0};
+        return true;
+    }
     const RowScan<L, S> rows(o);
     const uint8_t* a = o.first;
     const uint8_t* b = o.second;
@@ -235,6 +273,10 @@ bool ScanFirst(const PixelOverlap& o, Offset* where) {
 template <class L, Storage S>
 uint64_t ScanCount(const PixelOverlap& o) {
     using Depth = Pixel<S>;
+    if (VEXLET_UNLIKELY(KeyOutside<S>(o))) {
+        PixelOverlap f;
+        return Fitted(Depth::kKeyBits, o, &f) ? ScanCount<L, S>(f) : uint64_t{o.width} * o.height;
+    }
     const RowScan<L, S> rows(o);
     uint64_t n = 0;
     const uint8_t* a = o.first;
@@ -260,40 +302,6 @@ constexpr PixelScans SetOf() {
              QuestionsOf<L, Storage::k24>(), QuestionsOf<L, Storage::k32>()}};
 }
 
-// The overlap with keys some pixel can equal, for a depth whose keys do not both fit. A side whose
-// key equals no pixel is opaque throughout, as SDL draws it, so the pixels opaque in both are the
-// other side's opaque ones: that side stands for both. False when neither key fits: every pixel
-// of the overlap is opaque in both.
-bool Fitted(const vexlet_depth::Depth& d, const PixelOverlap& o, PixelOverlap* fitted) {
-    *fitted = o;
-    const bool firstFits = d.KeyFits(o.firstKey), secondFits = d.KeyFits(o.secondKey);
-    if (!firstFits) {
-        fitted->first = o.second;
-        fitted->firstPitch = o.secondPitch;
-        fitted->firstKey = o.secondKey;
-    }
-    if (!secondFits) {
-        fitted->second = o.first;
-        fitted->secondPitch = o.firstPitch;
-        fitted->secondKey = o.firstKey;
-    }
-    return firstFits || secondFits;
-}
-
-// Calls ask with the questions of the depth's storage and an overlap whose keys fit, or returns
-// whole(), the answer for an overlap opaque throughout; Result() at a depth the engine does not
-// know.
-template <typename Result, typename Whole, typename Ask>
-Result Scan(int bitsPerPixel, const PixelOverlap& o, const PixelScans& k, Whole whole, Ask ask) {
-    const vexlet_depth::Depth* d = vexlet_depth::Find(bitsPerPixel);
-    if (!d) return Result();
-    const PixelScans::Questions& q = k.at[d->Index()];
-    if (VEXLET_LIKELY(d->KeyFits(o.firstKey) && d->KeyFits(o.secondKey))) return ask(q, o);
-    PixelOverlap fitted;
-    if (!Fitted(*d, o, &fitted)) return o.width && o.height ? whole() : Result();
-    return ask(q, fitted);
-}
-
 }  // namespace
 
 const PixelScans kPixelScans[] = {
@@ -303,28 +311,6 @@ const PixelScans kPixelScans[] = {
 #endif
 };
 const int kPixelScanSets = sizeof kPixelScans / sizeof kPixelScans[0];
-
-bool AnyOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o, const PixelScans& k) {
-    return Scan<bool>(
-        bitsPerPixel, o, k, [] { return true; },
-        [](const PixelScans::Questions& q, const PixelOverlap& f) { return q.any(f); });
-}
-
-bool FirstOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o, Offset* where,
-                       const PixelScans& k) {
-    return Scan<bool>(
-        bitsPerPixel, o, k,
-        [&] {
-            if (where) *where = {0, 0};
-            return true;
-        },
-        [&](const PixelScans::Questions& q, const PixelOverlap& f) { return q.first(f, where); });
-}
-
-uint64_t CountOpaqueInBoth(int bitsPerPixel, const PixelOverlap& o, const PixelScans& k) {
-    return Scan<uint64_t>(
-        bitsPerPixel, o, k, [&] { return uint64_t{o.width} * o.height; },
-        [](const PixelScans::Questions& q, const PixelOverlap& f) { return q.count(f); });
-}
+const PixelScans& kChosenScans = kPixelScans[sizeof kPixelScans / sizeof kPixelScans[0] - 1];
 
 }  // namespace vexlet_overlap

@@ -163,7 +163,7 @@ TEST(EngineKernels, EverySetAnswersAsThePixelsDo) {
 
 // ---- Through the class, against brute force ----
 
-// Random sprites, one in five wider than two strips of 64, placed near one another.
+// Random sprites, one in five wider than two bands of 64 columns, placed near one another.
 struct Maker : RandomSprites {
     Maker() : RandomSprites(20261222, {5, 2, false}) {}
 
