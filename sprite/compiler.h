@@ -1,5 +1,4 @@
-// The compiler hints the library's hot loops use, spelled once: a function always inlined, and a
-// test that is likely or unlikely to pass. Plain code where the compiler has no such hints.
+// The compiler hints of the hot loops, spelled once: always inline, likely and unlikely tests.
 #ifndef VEXLET_COMPILER_H
 #define VEXLET_COMPILER_H
 

@@ -1,16 +1,16 @@
-// What the two halves of the pixel tests' engine share (overlap_scans.cpp, overlap_masks.cpp):
-// the portable set's tag, a pixel's opacity at each storage, and the vector lanes of a pixel's
-// width. Internal linkage throughout, like simd.h, whose lanes it is written over.
+// What the scans and masks share: the portable set's tag, a pixel's opacity, lanes of its width.
 #ifndef VEXLET_OVERLAP_LANES_H
 #define VEXLET_OVERLAP_LANES_H
 
 #include <cstdint>
+#include <type_traits>
 
 #include "compiler.h"
 #include "depth.h"
 #include "simd.h"
 
 namespace vexlet_overlap {
+// Internal linkage throughout, like simd.h whose lanes it is written over: each unit its own copy.
 namespace {
 
 // The kernels come in two sets, each a type the scans, the mask building and the mask comparisons

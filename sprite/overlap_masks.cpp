@@ -1,5 +1,4 @@
-// The opacity masks: one bit per pixel of a sheet, built at every depth, and the questions of the
-// pixel scans asked of two masks, for each set of kernels (overlap.h).
+// The opacity masks: a sheet's pixels as one bit each, and the scans' questions asked of two.
 #include <algorithm>
 #include <new>
 #include <type_traits>

@@ -1,5 +1,4 @@
-// The raw-pixel scans: the overlap of two frames read in their sheets' pixels, at every depth and
-// for each set of kernels (overlap.h).
+// The raw-pixel scans: two frames' overlap read in their sheets' pixels, per depth and kernel set.
 #include <cstring>
 
 #include "byte_order.h"
