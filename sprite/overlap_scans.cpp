@@ -227,15 +227,41 @@ bool KeyOutside(const PixelOverlap& o) {
     return ((o.firstKey | o.secondKey) & ~vexlet_depth::Layout<S>::kKeyBits) != 0;
 }
 
+// The questions for an overlap whose keys do not both fit: asked again of the fitted overlap, or
+// answered for an overlap opaque throughout. Out of line, so that the scans keep no room for it.
+template <class L, Storage S>
+bool ScanAny(const PixelOverlap& o);
+template <class L, Storage S>
+bool ScanFirst(const PixelOverlap& o, Offset* where);
+template <class L, Storage S>
+uint64_t ScanCount(const PixelOverlap& o);
+
+template <class L, Storage S>
+VEXLET_COLD bool AnyFitted(const PixelOverlap& o) {
+    PixelOverlap f;
+    return Fitted(Pixel<S>::kKeyBits, o, &f) ? ScanAny<L, S>(f) : o.width && o.height;
+}
+
+template <class L, Storage S>
+VEXLET_COLD bool FirstFitted(const PixelOverlap& o, Offset* where) {
+    PixelOverlap f;
+    if (Fitted(Pixel<S>::kKeyBits, o, &f)) return ScanFirst<L, S>(f, where);
+    if (!o.width || !o.height) return false;
+    if (where) *where = {0, 0};
+    return true;
+}
+
+template <class L, Storage S>
+VEXLET_COLD uint64_t CountFitted(const PixelOverlap& o) {
+    PixelOverlap f;
+    return Fitted(Pixel<S>::kKeyBits, o, &f) ? ScanCount<L, S>(f) : uint64_t{o.width} * o.height;
+}
+
 // The three questions, each with one row loop; rows with no hit at all are passed over by the
-// row scan, so only rows that hold a hit are looked at pixel by pixel. Each first makes the keys
-// fit, the rare case, and asks itself again.
+// row scan, so only rows that hold a hit are looked at pixel by pixel.
 template <class L, Storage S>
 bool ScanAny(const PixelOverlap& o) {
-    if (VEXLET_UNLIKELY(KeyOutside<S>(o))) {
-        PixelOverlap f;
-        return Fitted(Pixel<S>::kKeyBits, o, &f) ? ScanAny<L, S>(f) : o.width && o.height;
-    }
+    if (VEXLET_UNLIKELY(KeyOutside<S>(o))) return AnyFitted<L, S>(o);
     const RowScan<L, S> rows(o);
     const uint8_t* a = o.first;
     const uint8_t* b = o.second;
@@ -247,13 +273,7 @@ bool ScanAny(const PixelOverlap& o) {
 template <class L, Storage S>
 bool ScanFirst(const PixelOverlap& o, Offset* where) {
     using Depth = Pixel<S>;
-    if (VEXLET_UNLIKELY(KeyOutside<S>(o))) {
-        PixelOverlap f;
-        if (Fitted(Depth::kKeyBits, o, &f)) return ScanFirst<L, S>(f, where);
-        if (!o.width || !o.height) return false;
-        if (where) *where = {0, 0};
-        return true;
-    }
+    if (VEXLET_UNLIKELY(KeyOutside<S>(o))) return FirstFitted<L, S>(o, where);
     const RowScan<L, S> rows(o);
     const uint8_t* a = o.first;
     const uint8_t* b = o.second;
@@ -272,10 +292,7 @@ bool ScanFirst(const PixelOverlap& o, Offset* where) {
 template <class L, Storage S>
 uint64_t ScanCount(const PixelOverlap& o) {
     using Depth = Pixel<S>;
-    if (VEXLET_UNLIKELY(KeyOutside<S>(o))) {
-        PixelOverlap f;
-        return Fitted(Depth::kKeyBits, o, &f) ? ScanCount<L, S>(f) : uint64_t{o.width} * o.height;
-    }
+    if (VEXLET_UNLIKELY(KeyOutside<S>(o))) return CountFitted<L, S>(o);
     const RowScan<L, S> rows(o);
     uint64_t n = 0;
     const uint8_t* a = o.first;
