@@ -138,11 +138,16 @@ void Vexlet::DropMask() {
 }
 
 SDL_bool Vexlet::Create(const char* Filename, int w, int h, int num) {
-    // Without a video mode there is no format to convert to (classic SDL crashes trying).
     if (!Filename) {
         SDL_SetError("no file name was given for the sheet");
         return SDL_FALSE;
     }
+    // A frame without pixels, or larger than its sheet, could never be drawn or collide.
+    if (w < 1 || h < 1) {
+        SDL_SetError("%s: frames of %d x %d pixels hold no pixel", Filename, w, h);
+        return SDL_FALSE;
+    }
+    // Without a video mode there is no format to convert to (classic SDL crashes trying).
     if (!SDL_GetVideoSurface()) {
         SDL_SetError("%s: no video mode is set, so there is no format to convert the sheet to",
                      Filename);
@@ -150,15 +155,19 @@ SDL_bool Vexlet::Create(const char* Filename, int w, int h, int num) {
     }
     SDL_Surface* sheet = vexlet_sheet::Load(Filename);
     if (!sheet) return SDL_FALSE;
+    if (sheet->w < w || sheet->h < h) {
+        SDL_SetError("%s is %d x %d pixels, smaller than one frame of %d x %d", Filename, sheet->w,
+                     sheet->h, w, h);
+        SDL_FreeSurface(sheet);
+        return SDL_FALSE;
+    }
 
     // The earlier sheet is let go only once the new one is in hand, so a failed load changes
     // nothing; its shadow goes with it. Without memory for a mask record the sheet can still be
     // drawn and scanned.
     Hold(sheet, new (std::nothrow) SheetMasks);
     m_Surface = sheet;
-    SDL_FreeSurface(m_Shadow);
-    m_Shadow = nullptr;
-    m_Shadowed = SDL_FALSE;
+    DropShadow();
     m_BlockWidth = w;
     m_BlockHeight = h;
     m_BlockNum = num;
@@ -183,6 +192,9 @@ SDL_bool Vexlet::Create(Vexlet* pTile) {
     else
         masks = new (std::nothrow) SheetMasks;
     if (sheet != m_Held) m_TileCreated = SDL_FALSE;
+    // A shadow is cast from the sheet the sprite is on; on another sheet it would draw the old
+    // sheet's shapes.
+    if (sheet != m_Surface) DropShadow();
     Hold(sheet, masks);
     m_Surface = sheet;
     m_BlockWidth = pTile->m_BlockWidth;
@@ -381,6 +393,12 @@ SDL_bool Vexlet::InitShadow(int OffX, int OffY, Uint8 Shade, Uint32 Alpha) {
     m_Shadow = shadow;
     m_Shadowed = SDL_TRUE;
     return SDL_TRUE;
+}
+
+void Vexlet::DropShadow() {
+    SDL_FreeSurface(m_Shadow);
+    m_Shadow = nullptr;
+    m_Shadowed = SDL_FALSE;
 }
 
 void Vexlet::SetShadowOffset(int dx, int dy) {

@@ -80,14 +80,15 @@ public:
     // assigns to m_Surface stays the caller's: the sprite never frees it.
 
     // Loads a BMP and converts it to the display's format. SDL_FALSE, and nothing changes, when
-    // Filename is null, the file cannot be read as an image or no video mode is set. Resets the
+    // Filename is null, w or h is below 1, the file cannot be read as an image, the sheet is
+    // smaller than one frame or no video mode is set; num is taken as given. Resets the
     // position, m_VelX and m_VelY, the frame and animation values (m_NbTotFrame becomes num),
     // state, type, angle, links, m_ShadowValue and m_AlphaValue, and drops the shadow of the
     // earlier sheet. Keeps the objective, m_VelR, m_ColorKey, the shadow's offset and alpha, and
     // the groups. The new sheet is neither keyed nor masked: key, mask and shadow it again.
     SDL_bool Create(const char* Filename, int w, int h, int num);
-    // Shares pTile's sheet and frame size. SDL_FALSE, and nothing changes, when pTile is null or
-    // has no sheet.
+    // Shares pTile's sheet and frame size; a shadow cast from another sheet than pTile's is
+    // dropped. SDL_FALSE, and nothing changes, when pTile is null or has no sheet.
     SDL_bool Create(Vexlet* pTile);
 
     int min(int num1, int num2) { return num1 < num2 ? num1 : num2; }
@@ -206,6 +207,7 @@ private:
     void Hold(SDL_Surface* sheet, SheetMasks* masks);
     const SheetMasks* CurrentMasks() const;
     void RekeyMask();
+    void DropShadow();
 
     SDL_Surface* m_Held = nullptr;  // the sheet whose reference this sprite holds, or null
     SheetMasks* m_Masks = nullptr;  // the mask of m_Held, shared with its other holders
