@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Vexlet.h"
+#include "depth.h"
 #include "frame_rect.h"
 #include "overlap.h"
 #include "pixel_access.h"
@@ -85,7 +86,7 @@ FindContact(const Vexlet* a, const Vexlet* b, Contact* c) {
     Uint32 aCellX, aCellY, bCellX, bCellY;
     if (!FrameCell(*a, &aCellX, &aCellY) || !FrameCell(*b, &bCellX, &bCellY)) return false;
     const int depth = a->m_Surface->format->BitsPerPixel;
-    if (vexlet_overlap::BytesPerPixel(depth) == 0 || b->m_Surface->format->BitsPerPixel != depth)
+    if (vexlet_depth::BytesPerPixel(depth) == 0 || b->m_Surface->format->BitsPerPixel != depth)
         return false;
 
     const Span x = Axis(ra.left, ra.right, rb.left, rb.right);
@@ -111,7 +112,7 @@ Result Ask(const Contact& c, const vexlet_overlap::Mask* aMask, const vexlet_ove
     SDL_Surface* bSheet = c.b->m_Surface;
     const SheetLocks locks(aSheet, bSheet);
     if (!locks.ok()) return Result();
-    const int B = static_cast<int>(vexlet_overlap::BytesPerPixel(c.depth));
+    const int B = static_cast<int>(vexlet_depth::BytesPerPixel(c.depth));
     vexlet_overlap::PixelOverlap o;
     o.left = static_cast<const Uint8*>(aSheet->pixels) + c.aY * static_cast<long>(aSheet->pitch) +
              B * c.aX;

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "byte_order.h"
+#include "depth.h"
 #include "simd.h"
 
 namespace vexlet_overlap {
@@ -320,14 +321,15 @@ uint64_t ScanCount(const PixelOverlap& o, const Rows& rows) {
 template <class L, typename Result, typename Ask>
 Result WithRowsOf(int bitsPerPixel, const PixelOverlap& o, Ask ask) {
     using S = Scans<L>;
-    switch (bitsPerPixel) {
-    case 8: return ask(typename S::template Rows<uint8_t>(o.width, o.leftKey, o.rightKey));
-    case 15:
-    case 16: return ask(typename S::template Rows<uint16_t>(o.width, o.leftKey, o.rightKey));
-    case 24: return ask(typename S::Rows24(o.width, o.leftKey, o.rightKey));
-    case 32: return ask(typename S::template Rows<uint32_t>(o.width, o.leftKey, o.rightKey));
-    default: return Result();
-    }
+    const vexlet_depth::Depth* depth = vexlet_depth::Find(bitsPerPixel);
+    if (!depth) return Result();
+    return vexlet_depth::WithLayout(depth->storage, [&](auto pixel) -> Result {
+        using Word = typename decltype(pixel)::Word;
+        if constexpr (decltype(pixel)::kBytes == 3)
+            return ask(typename S::Rows24(o.width, o.leftKey, o.rightKey));
+        else
+            return ask(typename S::template Rows<Word>(o.width, o.leftKey, o.rightKey));
+    });
 }
 
 // ---- Building masks ----
@@ -575,17 +577,13 @@ bool FirstInMasks(const MaskOverlap& o, Offset* where) {
 template <class L>
 void BuildBits(uint64_t* b, int bitsPerPixel, const uint8_t* pixels, long pitch, uint32_t width,
                uint32_t height, uint32_t key) {
-    switch (bitsPerPixel) {
-    case 8: Fill<Plain<uint8_t>>(b, pixels, pitch, width, height, key, RowBits<L, uint8_t>); break;
-    case 15:
-    case 16:
-        Fill<Plain<uint16_t>>(b, pixels, pitch, width, height, key, RowBits<L, uint16_t>);
-        break;
-    case 24: Fill<Packed24>(b, pixels, pitch, width, height, key, PixelBits<Packed24>); break;
-    default:
-        Fill<Plain<uint32_t>>(b, pixels, pitch, width, height, key, RowBits<L, uint32_t>);
-        break;
-    }
+    vexlet_depth::WithLayout(vexlet_depth::Find(bitsPerPixel)->storage, [&](auto pixel) {
+        using Word = typename decltype(pixel)::Word;
+        if constexpr (decltype(pixel)::kBytes == 3)
+            Fill<Packed24>(b, pixels, pitch, width, height, key, PixelBits<Packed24>);
+        else
+            Fill<Plain<Word>>(b, pixels, pitch, width, height, key, RowBits<L, Word>);
+    });
 }
 
 // Calls ask with the lanes of the set k: the portable words, or the vectors where the build has
@@ -644,16 +642,7 @@ uint64_t CountInMasks(const MaskOverlap& o) {
 
 const char* KernelName() { return vexlet_kernels::Name(kWidest); }
 
-uint32_t BytesPerPixel(int bitsPerPixel) {
-    switch (bitsPerPixel) {
-    case 8: return 1;
-    case 15:
-    case 16: return 2;
-    case 24: return 3;
-    case 32: return 4;
-    default: return 0;
-    }
-}
+uint32_t BytesPerPixel(int bitsPerPixel) { return vexlet_depth::BytesPerPixel(bitsPerPixel); }
 
 bool AnyOpaqueInBoth(Kernels k, int bitsPerPixel, const PixelOverlap& o) {
     return WithLanes(k, [&](auto l) { return AnyInPixels<decltype(l)>(bitsPerPixel, o); });

@@ -5,9 +5,7 @@
 
 #include <SDL.h>
 
-#include <cstring>
-
-#include "byte_order.h"
+#include "depth.h"
 
 namespace vexlet_pixels {
 
@@ -60,20 +58,10 @@ using PixelAccess = SurfaceLocks<LockPolicy::kWhereSdlMust>;
 // The value of the surface's top-left pixel, read as the collision test reads pixels; false at a
 // depth the class does not know.
 inline bool ReadTopLeft(const SDL_Surface* s, Uint32* value) {
-    const Uint8* p = static_cast<const Uint8*>(s->pixels);
-    switch (s->format->BitsPerPixel) {
-    case 8: *value = *p; return true;
-    case 15:  // stored in 16-bit words, as the collision test reads them
-    case 16: {
-        Uint16 v;
-        std::memcpy(&v, p, sizeof v);
-        *value = v;
-        return true;
-    }
-    case 24: *value = vexlet_bytes::Read24(p); return true;
-    case 32: std::memcpy(value, p, sizeof *value); return true;
-    default: return false;
-    }
+    const vexlet_depth::Depth* depth = vexlet_depth::Find(s->format->BitsPerPixel);
+    if (!depth) return false;
+    *value = depth->read(static_cast<const Uint8*>(s->pixels));
+    return true;
 }
 
 }  // namespace vexlet_pixels

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "depth.h"
 #include "platform.h"
 
 namespace vexlet_sheet {
@@ -11,14 +12,9 @@ namespace {
 // A pixel format that SDL can convert: a depth it knows, the byte size that goes with it, and a
 // palette of colours for 8 bits.
 bool PlainFormat(const SDL_PixelFormat* f) {
-    switch (f->BitsPerPixel) {
-    case 8: return f->BytesPerPixel == 1 && f->palette && f->palette->colors;
-    case 15:
-    case 16: return f->BytesPerPixel == 2;
-    case 24: return f->BytesPerPixel == 3;
-    case 32: return f->BytesPerPixel == 4;
-    default: return false;
-    }
+    const vexlet_depth::Depth* depth = vexlet_depth::Find(f->BitsPerPixel);
+    if (!depth || f->BytesPerPixel != depth->bytes) return false;
+    return depth->storage != vexlet_depth::Storage::k8 || (f->palette && f->palette->colors);
 }
 
 // Whether a BMP file holds all of its own headers. SDL 1.2 reads them without checking that the
