@@ -169,11 +169,12 @@ public:
     // offsets count as 0), over the shadow when there is one. Draws nothing without a target, a
     // usable sheet, or a frame that lies wholly inside the sheet.
     //
-    // Without a current mask, both are SDL_BlitSurface calls. While the sheet has one, the class
-    // paints them itself, vectorised, whenever it can paint exactly the bytes of classic SDL
-    // 1.2's software blit of the surfaces as they are now: a software target, neither it nor the
-    // sheet nor the shadow run-length encoded or locked, of the sheet's format at 15, 16 or 32
-    // bits and without alpha channel, and a keyed sheet and shadow; SDL blits the rest. The
+    // Until BuildMask has been called for the sheet (and after DropMask), both are
+    // SDL_BlitSurface calls. After it, the class paints them itself, vectorised, whenever it can
+    // paint exactly the bytes of classic SDL 1.2's software blit of the surfaces as they are now:
+    // a software target, neither it nor the sheet nor the shadow run-length encoded or locked, of
+    // the sheet's format at 15, 16 or 32 bits in a layout of 5 to 8 bits a channel without alpha
+    // channel, rows on whole pixels, and a keyed sheet and shadow; SDL blits the rest. The
     // frame's colours and opacity are the sheet's live pixels against its live key; the shadow's
     // are its own (m_Shadow's key, alpha and pixels, read at each call), never the sheet's mask.
     void Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY);
@@ -203,14 +204,16 @@ protected:
     void Init();
 
 private:
-    struct SheetMasks;
-    void Hold(SDL_Surface* sheet, SheetMasks* masks);
-    const SheetMasks* CurrentMasks() const;
-    void RekeyMask();
+    struct SheetRecord;
+    void Hold(SDL_Surface* sheet, SheetRecord* record);
+    void HoldShadow(SDL_Surface* shadow, SheetRecord* record);
     void DropShadow();
+    const SheetRecord* CurrentMask() const;
+    void RekeyMask();
 
-    SDL_Surface* m_Held = nullptr;  // the sheet whose reference this sprite holds, or null
-    SheetMasks* m_Masks = nullptr;  // the mask of m_Held, shared with its other holders
+    SDL_Surface* m_Held = nullptr;         // the sheet whose reference this sprite holds, or null
+    SheetRecord* m_Sheet = nullptr;        // m_Held's record, shared with its other holders
+    SheetRecord* m_ShadowSheet = nullptr;  // the record of the shadow this sprite cast or shares
 };
 
 #endif

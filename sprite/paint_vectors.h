@@ -161,42 +161,49 @@ void PaintRows(const Rows& r, int bytesPerPixel, const Op& op) {
     }
 }
 
-static inline uint32_t ColourBits(const Format& f) {
-    uint32_t bits = 0;
-    for (int c = 0; c < 3; ++c) bits |= (0xffu >> f.loss[c]) << f.shift[c];
-    return bits;
-}
-
-static inline bool Is(const Format& f, int s0, int s1, int s2, int l0, int l1, int l2) {
-    return f.shift[0] == s0 && f.shift[1] == s1 && f.shift[2] == s2 && f.loss[0] == l0 &&
-           f.loss[1] == l1 && f.loss[2] == l2;
-}
-
-template <class V>
+// The kernels of one format id, for paint.h's KernelSet: the id, known when the table is built,
+// picks the lane code, so nothing is asked of the format per blit but the general 2-byte layout's
+// shifts.
+template <class V, FormatId kId>
 void KeyedCopy(const Format& f, const Rows& r, uint32_t key) {
-    if (f.bytes == 2)
+    if constexpr (kId == FormatId::kRgb565 || kId == FormatId::kRgb555 ||
+                  kId == FormatId::kOther16) {
         PaintRows<V>(r, 2, Copy16<V>(key));
-    else
+    } else {
         PaintRows<V>(r, 4, Copy32<V>(key, ColourBits(f)));
+    }
 }
 
-template <class V>
+template <class V, FormatId kId>
 void KeyedBlend(const Format& f, const Rows& r, uint32_t key, unsigned alpha) {
-    if (f.bytes == 4) {
-        const bool atBit0 = f.shift[0] == 0 || f.shift[1] == 0 || f.shift[2] == 0;
-        PaintRows<V>(r, 4, Blend32<V>(key, ColourBits(f), alpha, atBit0));
-    } else if (Is(f, 11, 5, 0, 3, 2, 3)) {  // RGB 565
+    if constexpr (kId == FormatId::kRgb565) {
         using B = Blend16<V, FixedChannel<V, 11, 5>, FixedChannel<V, 5, 6>, FixedChannel<V, 0, 5>>;
         PaintRows<V>(r, 2, B(f, key, alpha));
-    } else if (Is(f, 10, 5, 0, 3, 3, 3)) {  // RGB 555
+    } else if constexpr (kId == FormatId::kRgb555) {
         using B = Blend16<V, FixedChannel<V, 10, 5>, FixedChannel<V, 5, 5>, FixedChannel<V, 0, 5>>;
         PaintRows<V>(r, 2, B(f, key, alpha));
-    } else {
+    } else if constexpr (kId == FormatId::kOther16) {
         using B = Blend16<V, Channel<V>, Channel<V>, Channel<V>>;
         PaintRows<V>(
             r, 2,
             B(f, key, alpha, {V::Bits(f.shift[0])}, {V::Bits(f.shift[1])}, {V::Bits(f.shift[2])}));
+    } else {
+        const bool atBit0 = f.shift[0] == 0 || f.shift[1] == 0 || f.shift[2] == 0;
+        PaintRows<V>(r, 4, Blend32<V>(key, ColourBits(f), alpha, atBit0));
     }
+}
+
+// The set of kernels over V, in FormatId's order.
+template <class V>
+constexpr KernelSet Set(vexlet_kernels::Kernels k) {
+    return {k,
+            V::kName,
+            {KeyedCopy<V, FormatId::kRgb565>, KeyedCopy<V, FormatId::kRgb555>,
+             KeyedCopy<V, FormatId::kXrgb8888>, KeyedCopy<V, FormatId::kXbgr8888>,
+             KeyedCopy<V, FormatId::kOther16>, KeyedCopy<V, FormatId::kOther32>},
+            {KeyedBlend<V, FormatId::kRgb565>, KeyedBlend<V, FormatId::kRgb555>,
+             KeyedBlend<V, FormatId::kXrgb8888>, KeyedBlend<V, FormatId::kXbgr8888>,
+             KeyedBlend<V, FormatId::kOther16>, KeyedBlend<V, FormatId::kOther32>}};
 }
 
 }  // namespace vectors
