@@ -173,8 +173,10 @@ public:
     // SDL_BlitSurface calls. After it, the class paints them itself, vectorised, whenever it can
     // paint exactly the bytes of classic SDL 1.2's software blit of the surfaces as they are now:
     // a software target, neither it nor the sheet nor the shadow run-length encoded or locked, of
-    // the sheet's format at 15, 16 or 32 bits in a layout of 5 to 8 bits a channel without alpha
-    // channel, rows on whole pixels, and a keyed sheet and shadow; SDL blits the rest. The
+    // the sheet's format at 15, 16 or 32 bits without alpha channel or palette (three channels
+    // of 1 to 8 bits in 2 bytes, of a byte each in 4; on processors without vectors only RGB 565,
+    // RGB 555, xRGB and xBGR), rows on whole pixels, and a keyed sheet and shadow; SDL blits the
+    // rest. The
     // frame's colours and opacity are the sheet's live pixels against its live key; the shadow's
     // are its own (m_Shadow's key, alpha and pixels, read at each call), never the sheet's mask.
     void Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY);
