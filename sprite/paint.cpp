@@ -16,12 +16,6 @@ extern const KernelSet kAvx2;  // paint_avx2.cpp
 
 namespace {
 
-static_assert(int(kKnownFormats[0].id) == 0 && int(kKnownFormats[1].id) == 1 &&
-                  int(kKnownFormats[2].id) == 2 && int(kKnownFormats[3].id) == 3,
-              "the known layouts stand at their ids");
-
-uint32_t ChannelMask(const Format& f, int c) { return ChannelBits(f, c); }
-
 // ---- One pixel at a time: SDL's own arithmetic, on values in the host's byte order ----
 
 uint32_t LoadPixel(const uint8_t* p, int bytes) {
@@ -50,7 +44,7 @@ void StorePixel(uint8_t* p, int bytes, uint32_t v) {
 uint32_t BlendPixel(const Format& f, uint32_t s, uint32_t d, unsigned alpha) {
     uint32_t out = 0;
     for (int c = 0; c < 3; ++c) {
-        const uint32_t mask = ChannelMask(f, c);
+        const uint32_t mask = ChannelBits(f, c);
         const unsigned sc = ((s & mask) >> f.shift[c]) << f.loss[c];
         unsigned dc = ((d & mask) >> f.shift[c]) << f.loss[c];
         dc = (((sc - dc) * alpha + 255) >> 8) + dc;
@@ -144,7 +138,7 @@ bool Paints(const Format& f, const uint32_t masks[3]) {
     for (int c = 0; c < 3; ++c) {
         if (f.loss[c] > 7 || f.shift[c] >= 8 * f.bytes) return false;
         if (f.bytes == 4 && (f.loss[c] != 0 || f.shift[c] % 8 != 0)) return false;
-        if (masks[c] != ChannelMask(f, c) || (f.bytes == 2 && masks[c] > 0xffff)) return false;
+        if (masks[c] != ChannelBits(f, c) || (f.bytes == 2 && masks[c] > 0xffff)) return false;
     }
     // No two channels share a bit (each mask holds its channel's width of bits).
     return (masks[0] & masks[1]) == 0 && (masks[0] & masks[2]) == 0 && (masks[1] & masks[2]) == 0;

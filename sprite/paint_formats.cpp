@@ -1,4 +1,4 @@
-// The one-pixel kernels of the common formats, for processors without vectors (paint_formats.h).
+// The one-pixel kernels of the known layouts, for processors without vectors (paint_formats.h).
 #include "paint_formats.h"
 
 #include <cstddef>
