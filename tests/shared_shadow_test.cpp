@@ -170,11 +170,12 @@ TEST_F(SharedShadow, SharingAnotherSheetDropsTheOldSheetsShadow) {
             ASSERT_EQ(mover->ShareShadow(owner.get()), SDL_TRUE);
         }
         SDL_Surface* old = mover->m_Shadow;
-        const int refs = old->refcount;
+        spy::Reset();
         ASSERT_EQ(mover->Create(other.get()), SDL_TRUE);
         EXPECT_EQ(mover->m_Shadowed, SDL_FALSE);
         EXPECT_EQ(mover->m_Shadow, nullptr);
-        EXPECT_EQ(old->refcount, refs - 1) << "let go of once";
+        EXPECT_EQ(spy::state().frees[old], 1) << "let go of once";
+        EXPECT_EQ(spy::state().gone[old], sharedShadow ? 0 : 1) << "a shared one stays the owner's";
         EXPECT_EQ(Drawn(*mover), asFresh);
         Vexlet taker(other.get());
         EXPECT_EQ(taker.ShareShadow(mover.get()), SDL_FALSE);
