@@ -81,7 +81,7 @@ void BlendPixels(const Format& f, const Rows& r, uint32_t key, unsigned alpha) {
 template <FormatId kId>
 void PortableCopy(const Format& f, const Rows& r, uint32_t key) {
     if constexpr (Fixed(kId)) {
-        if (Aligned(r, f.bytes)) return formats::ForLayout(kId).copy(r, key);
+        if (Aligned(r, f.bytes)) return formats::kLayoutKernels[int(kId)].copy(r, key);
     }
     CopyPixels(f, r, key);
 }
@@ -89,7 +89,7 @@ void PortableCopy(const Format& f, const Rows& r, uint32_t key) {
 template <FormatId kId>
 void PortableBlend(const Format& f, const Rows& r, uint32_t key, unsigned alpha) {
     if constexpr (Fixed(kId)) {
-        if (Aligned(r, f.bytes)) return formats::ForLayout(kId).blend(r, key, alpha);
+        if (Aligned(r, f.bytes)) return formats::kLayoutKernels[int(kId)].blend(r, key, alpha);
     }
     BlendPixels(f, r, key, alpha);
 }

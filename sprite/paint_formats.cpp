@@ -79,7 +79,13 @@ void Blend32(const Rows& r, uint32_t key, unsigned alpha) {
     for (uint32_t y = r.height; y > 0; --y, src += srcStep, dst += dstStep) {
         const Pixel32* s = src;
         Pixel32* d = dst;
+        // The pixels left, counted down: x86-32 keeps a row's end on the stack, a load a pixel.
+        // MIPS branches on two registers, where the count would cost a decrement.
+#if defined(__mips__)
         for (const Pixel32* end = s + width; s != end; ++s, ++d) {
+#else
+        for (uint32_t x = width; x > 0; --x, ++s, ++d) {
+#endif
             const uint32_t v = *s;
             if (v == key) continue;
             if (__builtin_expect(v != last, 0)) {  // a shadow is one grey throughout
@@ -116,18 +122,15 @@ void Copy(const Rows& r, uint32_t key) {
 
 }  // namespace
 
-const FixedKernels& ForLayout(FormatId id) {
-    // In FormatId's order.
-    static constexpr FixedKernels kKernels[kFormatIds] = {
-        {Copy<Pixel16, 0xffff>, Blend16<Rgb565>},
-        {Copy<Pixel16, 0xffff>, Blend16<Rgb555>},
-        {Copy<Pixel32, 0xffffff>, Blend32},
-        {Copy<Pixel32, 0xffffff>, Blend32},
-        {nullptr, nullptr},
-        {nullptr, nullptr},
-    };
-    return kKernels[int(id)];
-}
+// In FormatId's order.
+const FixedKernels kLayoutKernels[kFormatIds] = {
+    {Copy<Pixel16, 0xffff>, Blend16<Rgb565>},
+    {Copy<Pixel16, 0xffff>, Blend16<Rgb555>},
+    {Copy<Pixel32, 0xffffff>, Blend32},
+    {Copy<Pixel32, 0xffffff>, Blend32},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+};
 
 }  // namespace formats
 }  // namespace vexlet_paint

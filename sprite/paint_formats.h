@@ -11,12 +11,13 @@
 namespace vexlet_paint {
 namespace formats {
 
-// The pair of kernels for a known layout's Aligned rows; null for the general ids.
+// The pair of kernels for a known layout's Aligned rows, at the layout's id; null for the general
+// ids.
 struct FixedKernels {
     void (*copy)(const Rows& r, uint32_t key);
     void (*blend)(const Rows& r, uint32_t key, unsigned alpha);
 };
-const FixedKernels& ForLayout(FormatId id);
+extern const FixedKernels kLayoutKernels[kFormatIds];
 
 }  // namespace formats
 }  // namespace vexlet_paint

@@ -92,12 +92,12 @@ void Source::Describe(const SDL_Surface* s) {
     blend = kernels.blend[int(id)];
 }
 
-bool TryPaint(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, int y,
-              Source* known) {
+namespace {
+
+bool Paint(Source& source, SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x,
+           int y) {
     if (!src || !target || src == target || src->locked || target->locked) return false;
     if (((src->flags | target->flags) & kNotPlain) || !(src->flags & SDL_SRCCOLORKEY)) return false;
-    Source made;
-    Source& source = known ? *known : made;
     if (source.surface != src) source.Describe(src);
     Uint8 alpha;
     if (!source.paints || !vexlet_platform::Paintable(target) ||
@@ -127,6 +127,15 @@ bool TryPaint(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x
     else
         source.copy(source.format, rows, key);
     return true;
+}
+
+}  // namespace
+
+bool TryPaint(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, int y,
+              Source* known) {
+    if (known) return Paint(*known, src, from, target, x, y);
+    Source made;
+    return Paint(made, src, from, target, x, y);
 }
 
 }  // namespace vexlet_draw

@@ -106,7 +106,7 @@ TEST(FormatKernels, PaintWhatTheGeneralPathPaints) {
             ASSERT_TRUE(vexlet_paint::Aligned(fixed, l.f.bytes));
             ASSERT_FALSE(vexlet_paint::Aligned(general, l.f.bytes));
             const vexlet_paint::formats::FixedKernels& own =
-                vexlet_paint::formats::ForLayout(vexlet_paint::Identify(l.f));
+                vexlet_paint::formats::kLayoutKernels[int(vexlet_paint::Identify(l.f))];
             const vexlet_paint::KernelSet& portable =
                 vexlet_paint::Set(vexlet_kernels::Kernels::kPortable);
             if (alpha < 0) {
@@ -147,8 +147,8 @@ TEST(FormatKernels, LeaveOtherRowsAndFormatsToTheGeneralPath) {
         const vexlet_paint::FormatId id = vexlet_paint::Identify(c.f);
         const bool known = vexlet_paint::Fixed(id);
         EXPECT_FALSE(known && vexlet_paint::Aligned(c.r, c.f.bytes));
-        EXPECT_EQ(vexlet_paint::formats::ForLayout(id).copy != nullptr, known);
-        EXPECT_EQ(vexlet_paint::formats::ForLayout(id).blend != nullptr, known);
+        EXPECT_EQ(vexlet_paint::formats::kLayoutKernels[int(id)].copy != nullptr, known);
+        EXPECT_EQ(vexlet_paint::formats::kLayoutKernels[int(id)].blend != nullptr, known);
     }
 }
 
