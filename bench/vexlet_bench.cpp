@@ -180,9 +180,9 @@ void EngineScan(benchmark::State& state) {
                                          static_cast<uint32_t>(l->h),
                                          l->format->colorkey,
                                          r->format->colorkey};
-    const vexlet_overlap::Kernels k =
-        Portable ? vexlet_overlap::Kernels::kPortable : vexlet_kernels::Widest();
-    auto scan = [&] { return vexlet_overlap::AnyOpaqueInBoth(k, bpp, o); };
+    const vexlet_overlap::PixelScans& k =
+        Portable ? vexlet_overlap::kPixelScans[0] : vexlet_overlap::kChosenScans;
+    auto scan = [&] { return vexlet_overlap::AnyOpaqueInBoth(bpp, o, k); };
     if (scan()) state.SkipWithError("wrong answer");
     for (auto _ : state) benchmark::DoNotOptimize(scan());
 }
@@ -249,9 +249,11 @@ void BM_BuildMask(benchmark::State& state) {
     const int bpp = static_cast<int>(state.range(0));
     const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
     SDL_Surface* s = MakeSurface(w, h, bpp);
+    // The key as the sheet's pixels hold it: a wider one would match none of them.
+    const Uint32 key = bpp == 16 ? kKey & 0xffff : kKey;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) PutPixel(s, x, y, (x * 7 + y * 3) % 5 ? 0x123456 : kKey);
-    s->format->colorkey = kKey;
+        for (int x = 0; x < w; ++x) PutPixel(s, x, y, (x * 7 + y * 3) % 5 ? 0x123456 : key);
+    s->format->colorkey = key;
     SheetSprite sheet(s, 32, 32);
     for (auto _ : state) benchmark::DoNotOptimize(sheet.BuildMask());
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Vexlet.h"
+#include "compiler.h"
 #include "depth.h"
 #include "frame_rect.h"
 #include "overlap.h"
@@ -18,8 +19,6 @@
 
 namespace vexlet_contact {
 
-// Sheet coordinates of the sprite's current frame, when that frame lies wholly inside its sheet:
-// the scan may then read any pixel of the frame without leaving the sheet.
 // The sprite's own fields allow a frame cell: a sheet, a frame of some size, a frame number of
 // the sheet's rows. Without them FrameCell says no, and so does every pixel test of the sprite.
 inline bool MayHaveFrameCell(const Vexlet& s) {
@@ -27,6 +26,8 @@ inline bool MayHaveFrameCell(const Vexlet& s) {
            s.m_PixelWidth >= s.m_BlockWidth;
 }
 
+// Sheet coordinates of the sprite's current frame, when that frame lies wholly inside its sheet:
+// the scan may then read any pixel of the frame without leaving the sheet.
 inline bool FrameCell(const Vexlet& s, Uint32* x, Uint32* y) {
     if (!MayHaveFrameCell(s)) return false;
     // Unsigned 32-bit divisions, and none for a frame of the first row: the pixel tests run this
@@ -74,11 +75,7 @@ struct Contact {
 };
 
 // Inlined into each pixel test: for small frames the geometry costs more than the masks' test.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline bool
-FindContact(const Vexlet* a, const Vexlet* b, Contact* c) {
+VEXLET_ALWAYS_INLINE bool FindContact(const Vexlet* a, const Vexlet* b, Contact* c) {
     if (!b || b == a) return false;
     const vexlet_frame::Rect ra = vexlet_frame::Of(*a), rb = vexlet_frame::Of(*b);
     if (vexlet_frame::Apart(ra, rb)) return false;
@@ -114,16 +111,16 @@ Result Ask(const Contact& c, const vexlet_overlap::Mask* aMask, const vexlet_ove
     if (!locks.ok()) return Result();
     const int B = static_cast<int>(vexlet_depth::BytesPerPixel(c.depth));
     vexlet_overlap::PixelOverlap o;
-    o.left = static_cast<const Uint8*>(aSheet->pixels) + c.aY * static_cast<long>(aSheet->pitch) +
-             B * c.aX;
-    o.right = static_cast<const Uint8*>(bSheet->pixels) + c.bY * static_cast<long>(bSheet->pitch) +
-              B * c.bX;
-    o.leftPitch = aSheet->pitch;
-    o.rightPitch = bSheet->pitch;
+    o.first = static_cast<const Uint8*>(aSheet->pixels) + c.aY * static_cast<long>(aSheet->pitch) +
+              B * c.aX;
+    o.second = static_cast<const Uint8*>(bSheet->pixels) + c.bY * static_cast<long>(bSheet->pitch) +
+               B * c.bX;
+    o.firstPitch = aSheet->pitch;
+    o.secondPitch = bSheet->pitch;
     o.width = c.width;
     o.height = c.height;
-    o.leftKey = vexlet_platform::Key(aSheet);
-    o.rightKey = vexlet_platform::Key(bSheet);
+    o.firstKey = vexlet_platform::Key(aSheet);
+    o.secondKey = vexlet_platform::Key(bSheet);
     return onPixels(o);
 }
 

@@ -1,5 +1,4 @@
-// The depths the class knows and each one's facts, in one table: how a pixel is stored, its bytes,
-// the bits of a key it can hold, and its value read and written. Plain numbers, no SDL.
+// The depths the class knows and their facts: storage, bytes, key bits, a pixel read and written.
 #ifndef VEXLET_DEPTH_H
 #define VEXLET_DEPTH_H
 

@@ -8,8 +8,8 @@
 
 namespace vexlet_group {
 
-// The lowest set bit of i: the span of node i of a Fenwick tree.
-inline size_t LowestBit(size_t i) { return i & (~i + 1); }
+// The lowest set bit of i kept alone (i & -i): the span of node i of a Fenwick tree.
+inline size_t IsolateLowestBit(size_t i) { return i & (~i + 1); }
 
 class LiveSlots {
 public:
@@ -19,19 +19,22 @@ public:
         m_count.resize(n);
         for (size_t i = 1; i <= n; ++i) m_count[i - 1] = live(i - 1) ? 1 : 0;
         for (size_t i = 1; i <= n; ++i)
-            if (const size_t up = i + LowestBit(i); up <= n) m_count[up - 1] += m_count[i - 1];
+            if (const size_t up = i + IsolateLowestBit(i); up <= n)
+                m_count[up - 1] += m_count[i - 1];
     }
     // One more slot, live: its node counts itself and the nodes it covers. May throw
     // std::bad_alloc, the tree as it was.
     void Grow() {
         const size_t i = m_count.size() + 1;
         int covered = 1;
-        for (size_t j = i - 1; j > i - LowestBit(i); j -= LowestBit(j)) covered += m_count[j - 1];
+        for (size_t j = i - 1; j > i - IsolateLowestBit(i); j -= IsolateLowestBit(j))
+            covered += m_count[j - 1];
         m_count.push_back(covered);
     }
     void Shrink(size_t n) { m_count.resize(n); }
     void Count(size_t slot, int change) {
-        for (size_t i = slot + 1; i <= m_count.size(); i += LowestBit(i)) m_count[i - 1] += change;
+        for (size_t i = slot + 1; i <= m_count.size(); i += IsolateLowestBit(i))
+            m_count[i - 1] += change;
     }
     // The slot before which exactly rank live slots stand, and which is live.
     size_t Find(int rank) const {

@@ -1,7 +1,8 @@
-// The one place that decides which vector instructions a build of the engines uses, and the one
-// set of lane operations the scans and the painter are written over. Internal to the engines'
-// units (overlap.cpp, paint.cpp, paint_avx2.cpp, kernels.cpp); every name of internal linkage or
-// a template, so that each unit that includes it gets its own copy.
+// The one place that decides which vector instructions a build of the engines uses, and the lane
+// operations the scans, the masks and the painter are written over (overlap_lanes.h, paint.cpp,
+// paint_avx2.cpp; kernels.cpp names the set). The broad phase (broadphase.cpp) takes only the
+// decision and writes its own four-lane comparisons. Every name of internal linkage or a
+// template, so that each unit that includes it gets its own copy.
 //
 // SSE2 on x86, NEON on ARM (32-bit ARM with -mfpu=neon as 64-bit ARM; little-endian only, as the
 // lanes gather bytes in that order), AVX2 besides on x86-64 processors that have it (the painter's
@@ -11,6 +12,8 @@
 #define VEXLET_SIMD_H
 
 #include <cstdint>
+
+#include "compiler.h"
 
 #if defined(__SSE2__) && !defined(VEXLET_PORTABLE)
 #define VEXLET_SIMD_SSE2 1
@@ -35,18 +38,6 @@
 #define VEXLET_SIMD_POPCNT 1
 #elif VEXLET_SIMD_NEON && defined(__aarch64__)
 #define VEXLET_SIMD_POPCOUNT_INLINE 1
-#endif
-
-// For the per-row kernels the row loops call: with two sets of kernels in one unit the compiler
-// no longer inlines them on its own, and a call per row costs more than a row of vectors.
-// The word scans' loops laid out for going on, a hit being once a scan: fewer instructions on
-// MIPS and ARM. (Not the vectors': on x86-64 that layout cost a quarter of the scan's time.)
-#if defined(__GNUC__) || defined(__clang__)
-#define VEXLET_ROW_INLINE __attribute__((always_inline)) inline
-#define VEXLET_UNLIKELY(x) __builtin_expect(!!(x), 0)
-#else
-#define VEXLET_ROW_INLINE inline
-#define VEXLET_UNLIKELY(x) (x)
 #endif
 
 namespace vexlet_simd {

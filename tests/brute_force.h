@@ -17,13 +17,9 @@ inline bool OpaqueAt(const Vexlet& s, int worldX, int worldY) {
     const int sx = s.m_Frame % perRow * s.m_BlockWidth + fx;
     const int sy = s.m_Frame / perRow * s.m_BlockHeight + fy;
     const Uint32 v = GetPixel(s.m_Surface, sx, sy);
-    const Uint32 key = s.m_Surface->format->colorkey;
-    switch (s.m_Surface->format->BitsPerPixel) {
-    case 8: return v != (key & 0xff);
-    case 15:
-    case 16: return v != (key & 0xffff);
-    default: return v != key;  // 24 bits: the whole key
-    }
+    // The pixel's value against the whole key, as SDL's blits compare them: a key with bits the
+    // pixel cannot hold equals no pixel.
+    return v != s.m_Surface->format->colorkey;
 }
 
 // The pixels opaque in both frames: how many, and the first (topmost, then leftmost).

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "Vexlet.h"
+#include "depth.h"
+#include "random_sprites.h"
 #include "surfaces.h"
 
 using namespace testing_sdl;
@@ -104,6 +106,34 @@ TEST(ByteOrder, PixelTestsSeeOnlyTheSquares) {
         ASSERT_EQ(a.SpriteHitPoint(&b, &p), SDL_TRUE);
         EXPECT_EQ(p.x, 2);
         EXPECT_EQ(p.y, 1);
+    }
+}
+
+// The depth table's facts for each depth SDL makes: the bytes of its pixels, the bits of a key they
+// can hold, and a pixel read and written with the bytes SDL's own fill gives it.
+TEST(ByteOrder, TheDepthTableReadsAndWritesAsSdlDoes) {
+    for (int bpp : {8, 15, 16, 24, 32}) {
+        SCOPED_TRACE(::testing::Message() << bpp << " bits");
+        const vexlet_depth::Depth* d = vexlet_depth::Find(bpp);
+        ASSERT_NE(d, nullptr);
+        SDL_Surface* s = MakeSurface(2, 1, bpp);
+        EXPECT_EQ(d->bytes, s->format->BytesPerPixel);
+        EXPECT_EQ(vexlet_depth::BytesPerPixel(bpp), d->bytes);
+        EXPECT_EQ(d->keyBits, ValueMask(bpp));
+        const Uint32 v = 0x9a5b3c7du & d->keyBits;  // every byte different
+        SDL_FillRect(s, nullptr, v);
+        EXPECT_EQ(d->read(PixelAddress(s, 1, 0)), v);
+        Uint8 written[4] = {};
+        d->write(written, v | ~d->keyBits);  // the bits it cannot hold are dropped
+        EXPECT_EQ(std::memcmp(written, PixelAddress(s, 1, 0), d->bytes), 0);
+        EXPECT_TRUE(d->KeyFits(v));
+        EXPECT_EQ(d->KeyFits(v | 0x1000000u), bpp == 32);
+        EXPECT_EQ(d->KeyFits(d->keyBits + 1u), bpp == 32);  // the lowest bit past the pixel's
+        SDL_FreeSurface(s);
+    }
+    for (int bpp : {0, 1, 4, 12, 17, 31, 33, -8}) {
+        EXPECT_EQ(vexlet_depth::Find(bpp), nullptr) << bpp;
+        EXPECT_EQ(vexlet_depth::BytesPerPixel(bpp), 0u) << bpp;
     }
 }
 

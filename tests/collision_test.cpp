@@ -152,8 +152,11 @@ TEST_F(Collision, KeysComeFromTheSheetAsTheDepthReadsThem) {
         Uint32 pixel, key;
         SDL_bool hit;
     } cases[] = {
-        {"16 bits: upper half of the key is ignored", 16, 0x1234, 0xffff1234, SDL_FALSE},
-        {"8 bits: low byte of the key", 8, 0x12, 0xabcdef12, SDL_FALSE},
+        // A key with bits the pixel cannot hold equals no pixel, as in SDL's blits.
+        {"16 bits: a key beyond 16 bits matches nothing", 16, 0x1234, 0xffff1234, SDL_TRUE},
+        {"16 bits: an ordinary key", 16, 0x1234, 0x1234, SDL_FALSE},
+        {"8 bits: a key beyond 8 bits matches nothing", 8, 0x12, 0xabcdef12, SDL_TRUE},
+        {"8 bits: an ordinary key", 8, 0x12, 0x12, SDL_FALSE},
         {"24 bits: a key beyond 24 bits matches nothing", 24, 0xff00ff, 0x01ff00ff, SDL_TRUE},
         {"24 bits: an ordinary key", 24, 0xff00ff, 0xff00ff, SDL_FALSE},
         {"32 bits: the top byte counts", 32, 0x01ff00ff, 0x00ff00ff, SDL_TRUE},
@@ -170,6 +173,65 @@ TEST_F(Collision, KeysComeFromTheSheetAsTheDepthReadsThem) {
             s->m_ColorKey = c.pixel ^ 1;  // the sprite's own field plays no part
         }
         EXPECT_EQ(a.SpriteHitPixel(&b), c.hit);
+    }
+}
+
+// Which pixels of a keyed sheet SDL_BlitSurface draws: each blitted onto two targets of its
+// format filled with different values, a pixel drawn where either target changed.
+std::vector<bool> DrawnBySdl(SDL_Surface* sheet) {
+    std::vector<bool> drawn(static_cast<size_t>(sheet->w * sheet->h));
+    for (Uint32 ground : {0x0u, 0x3u}) {
+        SDL_Surface* target = MakeSurface(sheet->w, sheet->h, sheet->format->BitsPerPixel);
+        if (sheet->format->palette) SDL_SetColors(target, sheet->format->palette->colors, 0, 256);
+        Fill(target, ground);
+        EXPECT_EQ(SDL_BlitSurface(sheet, nullptr, target, nullptr), 0);
+        for (int y = 0; y < sheet->h; ++y)
+            for (int x = 0; x < sheet->w; ++x)
+                if (GetPixel(target, x, y) != ground) drawn[y * sheet->w + x] = true;
+        SDL_FreeSurface(target);
+    }
+    return drawn;
+}
+
+// The pixel tests and the masks meet over exactly the pixels that SDL's blits draw of both
+// frames, at every depth, for keys a pixel can hold and keys with bits it cannot (which SDL
+// matches with no pixel): the key's low bits fill a third of each sheet either way.
+TEST_F(Collision, KeysMatchThePixelsSdlLeavesUndrawn) {
+    const struct {
+        int bpp;
+        Uint32 key;
+    } cases[] = {
+        {8, 0x5a},       {8, 0x15a},     {15, 0x1234},    {15, 0x9234},
+        {15, 0x11234},   {16, 0xf81f},   {16, 0x1f81f},   {24, 0xff00ff},
+        {24, 0x1ff00ff}, {32, 0xff00ff}, {32, 0x1ff00ff},
+    };
+    const int w = 70, h = 3;  // past a 64-column band and the vectors' bulk
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bpp << " bits, key 0x" << std::hex << c.key);
+        const Uint32 held = c.key & ValueMask(c.bpp);  // the key's bits that a pixel holds
+        SheetSprite a(MakeSurface(w, h, c.bpp), w, h);
+        SheetSprite b(MakeSurface(w, h, c.bpp), w, h);
+        int i = 0;
+        for (SheetSprite* s : {&a, &b}) {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    PutPixel(s->m_Surface, x, y,
+                             (x + y + i) % 3 == 0 ? held : held ^ (x % 2 ? 0x1u : 0x10u));
+            ASSERT_EQ(SDL_SetColorKey(s->m_Surface, SDL_SRCCOLORKEY, c.key), 0);
+            ++i;
+        }
+        const std::vector<bool> drawnA = DrawnBySdl(a.m_Surface), drawnB = DrawnBySdl(b.m_Surface);
+        long both = 0;
+        for (size_t p = 0; p < drawnA.size(); ++p) both += drawnA[p] && drawnB[p];
+        ASSERT_GT(both, 0);
+        for (bool masked : {false, true}) {
+            SCOPED_TRACE(masked ? "masks" : "pixels");
+            if (masked) {
+                ASSERT_TRUE(a.BuildMask() && b.BuildMask());
+            }
+            EXPECT_EQ(a.SpriteHitArea(&b), both);
+            EXPECT_EQ(a.SpriteHitPixel(&b), SDL_TRUE);
+        }
     }
 }
 

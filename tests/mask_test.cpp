@@ -23,16 +23,19 @@ class Masks : public spy::Test {};
 
 // ---- The engine on its own ----
 
-// The mask of raw rows holds exactly the scan's opacity, at widths around the 64-column strips,
+// The mask of raw rows holds exactly the scan's opacity, at widths around the 64-column bands,
 // with padding at the end of each row that must not be read as pixels.
+// A key with bits the pixel cannot hold equals no pixel, as in SDL's blits.
 TEST(MaskBuild, EveryPixelAsTheScanDecidesIt) {
     std::mt19937 rng(7);
     const struct {
         int bpp;
         Uint32 key;
-    } depths[] = {{8, 0x5a},       {15, 0x1234},     {16, 0xbeef},
-                  {24, 0x102030},  {24, 0x01102030},  // beyond 24 bits: equals no pixel
-                  {32, 0x10203040}};
+    } depths[] = {
+        {8, 0x5a},     {8, 0x15a},     {15, 0x1234},     {15, 0x11234},   {16, 0xbeef},
+        {16, 0x1f81f}, {24, 0x102030}, {24, 0x01102030}, {32, 0x10203040}};  // a key beyond the
+                                                                             // pixel's bits equals
+                                                                             // no pixel
     for (const auto& d : depths)
         for (Uint32 w : {1u, 7u, 63u, 64u, 65u, 130u, 200u}) {
             SCOPED_TRACE(::testing::Message() << d.bpp << " bits, key " << std::hex << d.key
@@ -50,12 +53,9 @@ TEST(MaskBuild, EveryPixelAsTheScanDecidesIt) {
                 m.Build(d.bpp, static_cast<const Uint8*>(s->pixels), s->pitch, w, 5, d.key));
             for (int y = 0; y < 5; ++y)
                 for (Uint32 x = 0; x < w; ++x) {
-                    const Uint32 v = GetPixel(s, x, y);
-                    const bool opaque =
-                        d.bpp == 24 || d.bpp == 32 ? v != d.key : v != (d.key & ValueMask(d.bpp));
-                    ASSERT_EQ(m.Opaque(x, y), opaque) << x << "," << y;
+                    ASSERT_EQ(m.Opaque(x, y), GetPixel(s, x, y) != d.key) << x << "," << y;
                 }
-            for (int y = 0; y < 5; ++y) EXPECT_EQ(m.Strip((w + 63) / 64)[y], 0u) << "past the edge";
+            for (int y = 0; y < 5; ++y) EXPECT_EQ(m.Band((w + 63) / 64)[y], 0u) << "past the edge";
             SDL_FreeSurface(s);
         }
 }
@@ -76,9 +76,8 @@ TEST(MaskBuild, RefusesWhatItCannotHold) {
 // the scans of raw pixels at every depth, the masks they build (bit for bit), and the three
 // questions asked of two masks at any offset. Sparse pixels leave whole rows and vectors with no
 // hit, so that hits fall in the bulk of a row, in its tail or nowhere; widths cross the vectors,
-// the words and the 64-column strips.
+// the words and the 64-column bands.
 TEST(EngineKernels, EverySetAnswersAsThePixelsDo) {
-    using vexlet_overlap::Kernels;
     std::mt19937 rng(31);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int depths[] = {8, 15, 16, 24, 32};
@@ -105,8 +104,7 @@ TEST(EngineKernels, EverySetAnswersAsThePixelsDo) {
         SDL_Surface* l = sheet(lk);
         SDL_Surface* r = sheet(rk);
         auto opaque = [&](SDL_Surface* s, Uint32 k, int x, int y) {
-            const Uint32 v = GetPixel(s, x, y);
-            return bpp == 24 || bpp == 32 ? v != k : v != (k & ValueMask(bpp));
+            return GetPixel(s, x, y) != k;
         };
         // The right frame at an offset into the left one; the overlap from there.
         const int dx = uniform(0, w - 1), dy = uniform(0, h - 1);
@@ -121,22 +119,25 @@ TEST(EngineKernels, EverySetAnswersAsThePixelsDo) {
         const vexlet_overlap::PixelOverlap o{
             PixelAddress(l, dx, dy), PixelAddress(r, 0, 0),   l->pitch, r->pitch,
             static_cast<Uint32>(ow), static_cast<Uint32>(oh), lk,       rk};
-        ASSERT_EQ(bytes, static_cast<int>(vexlet_overlap::BytesPerPixel(bpp)));
-        for (Kernels k : {Kernels::kPortable, Kernels::kVectors, Kernels::kWide}) {
-            if (!vexlet_kernels::Has(k)) continue;
-            SCOPED_TRACE(vexlet_kernels::Name(k));
-            ASSERT_EQ(vexlet_overlap::AnyOpaqueInBoth(k, bpp, o), expected.count > 0);
-            ASSERT_EQ(vexlet_overlap::CountOpaqueInBoth(k, bpp, o), Uint64(expected.count));
+        ASSERT_EQ(bytes, static_cast<int>(vexlet_depth::BytesPerPixel(bpp)));
+        ASSERT_EQ(vexlet_overlap::kPixelScanSets, vexlet_overlap::kMaskKernelSets);
+        for (int set = 0; set < vexlet_overlap::kPixelScanSets; ++set) {
+            const vexlet_overlap::PixelScans& scans = vexlet_overlap::kPixelScans[set];
+            const vexlet_overlap::MaskKernels& masks = vexlet_overlap::kMaskKernels[set];
+            SCOPED_TRACE(scans.name);
+            ASSERT_STREQ(masks.name, scans.name);
+            ASSERT_EQ(vexlet_overlap::AnyOpaqueInBoth(bpp, o, scans), expected.count > 0);
+            ASSERT_EQ(vexlet_overlap::CountOpaqueInBoth(bpp, o, scans), Uint64(expected.count));
             vexlet_overlap::Offset at{999, 999};
-            ASSERT_EQ(vexlet_overlap::FirstOpaqueInBoth(k, bpp, o, &at), expected.count > 0);
+            ASSERT_EQ(vexlet_overlap::FirstOpaqueInBoth(bpp, o, &at, scans), expected.count > 0);
             if (expected.count) {
                 ASSERT_EQ(at.x, Uint32(expected.first.x));
                 ASSERT_EQ(at.y, Uint32(expected.first.y));
             }
 
             vexlet_overlap::Mask lm, rm;
-            ASSERT_TRUE(lm.Build(k, bpp, PixelAddress(l, 0, 0), l->pitch, w, h, lk));
-            ASSERT_TRUE(rm.Build(k, bpp, PixelAddress(r, 0, 0), r->pitch, w, h, rk));
+            ASSERT_TRUE(lm.Build(bpp, PixelAddress(l, 0, 0), l->pitch, w, h, lk, masks));
+            ASSERT_TRUE(rm.Build(bpp, PixelAddress(r, 0, 0), r->pitch, w, h, rk, masks));
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     ASSERT_EQ(lm.Opaque(x, y), opaque(l, lk, x, y)) << x << "," << y;
@@ -144,10 +145,10 @@ TEST(EngineKernels, EverySetAnswersAsThePixelsDo) {
                 }
             const vexlet_overlap::MaskOverlap m{&lm, &rm, Uint32(dx), Uint32(dy),
                                                 0,   0,   Uint32(ow), Uint32(oh)};
-            ASSERT_EQ(vexlet_overlap::AnyOpaqueInBoth(k, m), expected.count > 0);
-            ASSERT_EQ(vexlet_overlap::CountOpaqueInBoth(k, m), Uint64(expected.count));
+            ASSERT_EQ(vexlet_overlap::AnyOpaqueInBoth(m, masks), expected.count > 0);
+            ASSERT_EQ(vexlet_overlap::CountOpaqueInBoth(m, masks), Uint64(expected.count));
             at = {999, 999};
-            ASSERT_EQ(vexlet_overlap::FirstOpaqueInBoth(k, m, &at), expected.count > 0);
+            ASSERT_EQ(vexlet_overlap::FirstOpaqueInBoth(m, &at, masks), expected.count > 0);
             if (expected.count) {
                 ASSERT_EQ(at.x, Uint32(expected.first.x));
                 ASSERT_EQ(at.y, Uint32(expected.first.y));
@@ -162,7 +163,7 @@ TEST(EngineKernels, EverySetAnswersAsThePixelsDo) {
 
 // ---- Through the class, against brute force ----
 
-// Random sprites, one in five wider than two strips of 64, placed near one another.
+// Random sprites, one in five wider than two bands of 64 columns, placed near one another.
 struct Maker : RandomSprites {
     Maker() : RandomSprites(20261222, {5, 2, false}) {}
 

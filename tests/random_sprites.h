@@ -57,7 +57,7 @@ public:
                     PutPixel(s, x, y, Uniform(0, 1) ? Bits() : key ^ (1u << Uniform(0, bits - 1)));
         if (m_shapes.oddKeys) {
             if (bpp == 24 && Uniform(0, 9) == 0) s->format->colorkey |= 0x01000000;  // matches none
-            if (bpp == 16 && Uniform(0, 9) == 0) s->format->colorkey |= 0xabcd0000;
+            if (bpp == 16 && Uniform(0, 9) == 0) s->format->colorkey |= 0xabcd0000;  // also none
         }
         auto* v = new SheetSprite(s, w, h);
         v->m_Frame = Uniform(0, perRow * rows - 1);
