@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "compiler.h"
+
 namespace vexlet_paint {
 namespace formats {
 
@@ -51,7 +53,7 @@ void Blend16(const Rows& r, uint32_t key, unsigned alpha) {
         for (const Pixel16* end = s + width; s != end; ++s, ++d) {
             const uint32_t v = *s;
             if (v == key) continue;
-            if (__builtin_expect(v != last, 0)) {  // a shadow is one grey throughout
+            if (VEXLET_UNLIKELY(v != last)) {  // a shadow is one grey throughout
                 last = v;
                 sourcePair = L::Pair(v) * b.alpha + L::kPairRound;
                 sourceMid = (v & L::kMid) * b.alpha + L::kMid;  // c in its place is the mask
@@ -88,7 +90,7 @@ void Blend32(const Rows& r, uint32_t key, unsigned alpha) {
 #endif
             const uint32_t v = *s;
             if (v == key) continue;
-            if (__builtin_expect(v != last, 0)) {  // a shadow is one grey throughout
+            if (VEXLET_UNLIKELY(v != last)) {  // a shadow is one grey throughout
                 last = v;
                 sourcePair = (v & kPair) * b.alpha + kPair;
                 sourceMid = (v & kMid) * b.alpha + kMid;
