@@ -106,15 +106,16 @@ bool Paint(Source& source, SDL_Surface* src, const SDL_Rect& from, SDL_Surface* 
     // SDL blends only below full alpha; with none at all it draws nothing.
     const bool blend = (src->flags & SDL_SRCALPHA) && alpha != SDL_ALPHA_OPAQUE;
 
-    SDL_Rect from_, place;
-    if (!Clip(src, from, target, x, y, &from_, &place) || (blend && alpha == 0)) return true;
+    SDL_Rect clipped, place;
+    if (!Clip(src, from, target, x, y, &clipped, &place) || (blend && alpha == 0)) return true;
     const vexlet_pixels::PixelAccess targetAccess(target);
     const vexlet_pixels::PixelAccess srcAccess(src);
     if (!targetAccess.ok() || !srcAccess.ok()) return false;
 
     const int B = source.format.bytes;
     vexlet_paint::Rows rows;
-    rows.src = static_cast<const Uint8*>(src->pixels) + from_.y * long(src->pitch) + from_.x * B;
+    rows.src =
+        static_cast<const Uint8*>(src->pixels) + clipped.y * long(src->pitch) + clipped.x * B;
     rows.srcPitch = src->pitch;
     rows.dst = static_cast<Uint8*>(target->pixels) + place.y * long(target->pitch) + place.x * B;
     rows.dstPitch = target->pitch;
