@@ -540,6 +540,15 @@ public:
 
 }  // namespace
 
+// Whether the processor reads a 16-bit word at an odd address: SDL's own blit of a surface of odd
+// pitch does (MIPS and ARMv5 stop the program with a bus error there).
+#if defined(__i386__) || defined(__x86_64__) || defined(__aarch64__) || \
+    defined(__ARM_FEATURE_UNALIGNED) || defined(__s390x__)
+constexpr bool kOddReads = true;
+#else
+constexpr bool kOddReads = false;
+#endif
+
 // Rows of a 16-bit sheet or target of odd pitch, where classic SDL's keyed copy drifts a byte a
 // row, are left to SDL on every build: the picture is SDL's own, byte for byte.
 TEST_F(Paint, OddPitchesAtSixteenBitsAreLeftToSdl) {
@@ -554,6 +563,7 @@ TEST_F(Paint, OddPitchesAtSixteenBitsAreLeftToSdl) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (!kOddReads && (c.sheetPitch % 2 || c.targetPitch % 2)) continue;  // SDL cannot blit it
         PitchedSurface sheet(36, 20, c.sheetPitch);
         ASSERT_NE(sheet.s, nullptr) << SDL_GetError();
         std::mt19937 rng(11);
