@@ -106,10 +106,10 @@ BENCHMARK(BM_DrawFloor)->Apply(Sizes);
 // The shadow's blend alone, of a 32 x 32 frame about 40 % opaque, through each kernel the
 // processor runs: one pixel at a time (0), 16-byte vectors (1), AVX2 (2).
 void BM_PaintBlend(benchmark::State& state) {
-    using vexlet_paint::Kernels;
+    using vexlet_kernels::Kernels;
     const auto kernels = static_cast<Kernels>(state.range(0));
     const int bytes = static_cast<int>(state.range(1)) / 8;
-    if (!vexlet_paint::Has(kernels)) {
+    if (!vexlet_kernels::Has(kernels)) {
         state.SkipWithError("not on this processor");
         return;
     }
@@ -126,7 +126,7 @@ void BM_PaintBlend(benchmark::State& state) {
         }
     const vexlet_paint::Rows rows{src.data(), pitch, dst.data() + 2, pitch, 32, 32};
     for (auto _ : state) {
-        vexlet_paint::KeyedBlend(kernels, f, rows, key, 125);
+        vexlet_paint::Set(kernels).Blend(f, rows, key, 125);
         benchmark::ClobberMemory();
     }
 }

@@ -17,7 +17,7 @@
 #include "platform.h"
 #include "shadow.h"
 #include "sheet_file.h"
-#include "sheet_masks.h"
+#include "sheet_record.h"
 
 namespace {
 
@@ -45,9 +45,15 @@ long long WorldOffset(long v) { return v < 0 ? 0 : std::min<long long>(v, 1LL <<
 
 bool FitsSint16(long long v) { return v >= -32768 && v <= 32767; }
 
-template <typename Masks>
-const vexlet_overlap::Mask* MaskIn(const Masks* m) {
-    return m ? &m->mask : nullptr;
+template <typename Record>
+const vexlet_overlap::Mask* MaskIn(const Record* r) {
+    return r ? &r->mask : nullptr;
+}
+
+// Lets go of a record the sprite held; the last holder deletes it.
+template <typename Record>
+void Release(Record* r) {
+    if (r && --r->users == 0) delete r;
 }
 
 // The values a sprite starts over from both when it is made (Init) and when it loads a sheet
@@ -79,7 +85,7 @@ Vexlet::Vexlet(Vexlet* pTile) {
 Vexlet::~Vexlet() {
     vexlet_group::Membership::LeaveEveryGroup(this);
     Hold(nullptr, nullptr);
-    SDL_FreeSurface(m_Shadow);
+    HoldShadow(nullptr, nullptr);
     m_Next = nullptr;
     m_Prev = nullptr;
 }
@@ -94,25 +100,39 @@ void Vexlet::Init() {
     m_TileCreated = SDL_FALSE;
 }
 
-// Lets go of the sheet held so far, and of its masks, and holds sheet and masks instead, whose
+// Lets go of the sheet held so far, and of its record, and holds sheet and record instead, whose
 // references the caller took.
-void Vexlet::Hold(SDL_Surface* sheet, SheetMasks* masks) {
+void Vexlet::Hold(SDL_Surface* sheet, SheetRecord* record) {
     SDL_FreeSurface(m_Held);
-    if (m_Masks && --m_Masks->users == 0) delete m_Masks;
+    Release(m_Sheet);
     m_Held = sheet;
-    m_Masks = masks;
+    m_Sheet = record;
 }
 
-inline const Vexlet::SheetMasks* Vexlet::CurrentMasks() const {
-    return m_Masks && m_Surface && m_Masks->Current(m_Surface) ? m_Masks : nullptr;
+// The same for the shadow.
+void Vexlet::HoldShadow(SDL_Surface* shadow, SheetRecord* record) {
+    SDL_FreeSurface(m_Shadow);
+    Release(m_ShadowSheet);
+    m_Shadow = shadow;
+    m_ShadowSheet = record;
+}
+
+void Vexlet::DropShadow() {
+    HoldShadow(nullptr, nullptr);
+    m_Shadowed = SDL_FALSE;
+}
+
+inline const Vexlet::SheetRecord* Vexlet::CurrentMask() const {
+    return m_Sheet && m_Surface && m_Sheet->Current(m_Surface) ? m_Sheet : nullptr;
 }
 
 SDL_bool Vexlet::BuildMask() {
     if (!m_Surface || m_Surface->w < 1 || m_Surface->h < 1) return SDL_FALSE;
-    // A sheet put in m_Surface by hand, or one held without masks, gets masks of its own first.
-    std::unique_ptr<SheetMasks> fresh;
-    if (m_Surface != m_Held || !m_Masks) {
-        fresh.reset(new (std::nothrow) SheetMasks);
+    // A sheet put in m_Surface by hand, or one held without a record, gets a record of its own
+    // first.
+    std::unique_ptr<SheetRecord> fresh;
+    if (m_Surface != m_Held || !m_Sheet) {
+        fresh.reset(new (std::nothrow) SheetRecord(m_Surface));
         if (!fresh) return SDL_FALSE;
     }
     vexlet_overlap::Mask mask;
@@ -129,22 +149,30 @@ SDL_bool Vexlet::BuildMask() {
         ++m_Surface->refcount;
         Hold(m_Surface, fresh.release());
     }
-    m_Masks->Remember(std::move(mask), m_Surface);
+    m_Sheet->Remember(std::move(mask));
+    m_Sheet->painted = true;
     // Without memory for it, nothing is known clear: the pixel tests answer alike, only slower.
-    m_Masks->clear.Build(m_Masks->mask, m_BlockWidth, m_BlockHeight, m_PixelWidth);
+    m_Sheet->clear.Build(m_Sheet->mask, m_BlockWidth, m_BlockHeight, m_PixelWidth);
     return SDL_TRUE;
 }
 
 void Vexlet::DropMask() {
-    if (m_Masks) m_Masks->mask.Clear();
+    if (!m_Sheet) return;
+    m_Sheet->mask.Clear();
+    m_Sheet->painted = false;
 }
 
 SDL_bool Vexlet::Create(const char* Filename, int w, int h, int num) {
-    // Without a video mode there is no format to convert to (classic SDL crashes trying).
     if (!Filename) {
         SDL_SetError("no file name was given for the sheet");
         return SDL_FALSE;
     }
+    // A frame without pixels, or larger than its sheet, could never be drawn or collide.
+    if (w < 1 || h < 1) {
+        SDL_SetError("%s: frames of %d x %d pixels hold no pixel", Filename, w, h);
+        return SDL_FALSE;
+    }
+    // Without a video mode there is no format to convert to (classic SDL crashes trying).
     if (!SDL_GetVideoSurface()) {
         SDL_SetError("%s: no video mode is set, so there is no format to convert the sheet to",
                      Filename);
@@ -152,15 +180,19 @@ SDL_bool Vexlet::Create(const char* Filename, int w, int h, int num) {
     }
     SDL_Surface* sheet = vexlet_sheet::Load(Filename);
     if (!sheet) return SDL_FALSE;
+    if (sheet->w < w || sheet->h < h) {
+        SDL_SetError("%s is %d x %d pixels, smaller than one frame of %d x %d", Filename, sheet->w,
+                     sheet->h, w, h);
+        SDL_FreeSurface(sheet);
+        return SDL_FALSE;
+    }
 
     // The earlier sheet is let go only once the new one is in hand, so a failed load changes
     // nothing; its shadow goes with it. Without memory for a mask record the sheet can still be
     // drawn and scanned.
-    Hold(sheet, new (std::nothrow) SheetMasks);
+    Hold(sheet, new (std::nothrow) SheetRecord(sheet));
     m_Surface = sheet;
-    SDL_FreeSurface(m_Shadow);
-    m_Shadow = nullptr;
-    m_Shadowed = SDL_FALSE;
+    DropShadow();
     m_BlockWidth = w;
     m_BlockHeight = h;
     m_BlockNum = num;
@@ -179,13 +211,16 @@ SDL_bool Vexlet::Create(Vexlet* pTile) {
     // already holds (through itself or a sharer) keeps it alive and keeps its origin.
     SDL_Surface* sheet = pTile->m_Surface;
     ++sheet->refcount;
-    SheetMasks* masks = pTile->m_Masks;
-    if (masks && sheet == pTile->m_Held)
-        ++masks->users;  // the same mask for every sprite on the sheet
+    SheetRecord* record = pTile->m_Sheet;
+    if (record && sheet == pTile->m_Held)
+        ++record->users;  // one record for every sprite on the sheet
     else
-        masks = new (std::nothrow) SheetMasks;
+        record = new (std::nothrow) SheetRecord(sheet);
     if (sheet != m_Held) m_TileCreated = SDL_FALSE;
-    Hold(sheet, masks);
+    // A shadow is cast from the sheet the sprite is on; on another sheet it would draw the old
+    // sheet's shapes.
+    if (sheet != m_Surface) DropShadow();
+    Hold(sheet, record);
     m_Surface = sheet;
     m_BlockWidth = pTile->m_BlockWidth;
     m_BlockHeight = pTile->m_BlockHeight;
@@ -217,8 +252,8 @@ void Vexlet::SetColorKey() {
 
 // A sheet that had a mask gets one for its new key; if that cannot be built it has none.
 void Vexlet::RekeyMask() {
-    if (!m_Masks || m_Masks->mask.Empty() || m_Masks->surface != m_Surface) return;
-    if (!BuildMask()) m_Masks->mask.Clear();
+    if (!m_Sheet || m_Sheet->mask.Empty() || m_Sheet->surface != m_Surface) return;
+    if (!BuildMask()) m_Sheet->mask.Clear();
 }
 
 void Vexlet::SetObjective(int ObjX, int ObjY) {
@@ -289,7 +324,7 @@ SDL_bool Vexlet::SpriteHitPixel(Vexlet* pSprite) {
     Contact c;
     if (!FindContact(this, pSprite, &c)) return SDL_FALSE;
     const bool hit = Ask<bool>(
-        c, MaskIn(c.a->CurrentMasks()), MaskIn(c.b->CurrentMasks()),
+        c, MaskIn(c.a->CurrentMask()), MaskIn(c.b->CurrentMask()),
         [](const vexlet_overlap::MaskOverlap& m) { return vexlet_overlap::AnyOpaqueInBoth(m); },
         [&](const vexlet_overlap::PixelOverlap& o) {
             return vexlet_overlap::AnyOpaqueInBoth(c.depth, o);
@@ -302,7 +337,7 @@ SDL_bool Vexlet::SpriteHitPoint(Vexlet* pSprite, POINT* where) {
     if (!FindContact(this, pSprite, &c)) return SDL_FALSE;
     vexlet_overlap::Offset spot;
     const bool hit = Ask<bool>(
-        c, MaskIn(c.a->CurrentMasks()), MaskIn(c.b->CurrentMasks()),
+        c, MaskIn(c.a->CurrentMask()), MaskIn(c.b->CurrentMask()),
         [&](const vexlet_overlap::MaskOverlap& m) {
             return vexlet_overlap::FirstOpaqueInBoth(m, &spot);
         },
@@ -321,7 +356,7 @@ long Vexlet::SpriteHitArea(Vexlet* pSprite) {
     Contact c;
     if (!FindContact(this, pSprite, &c)) return 0;
     const uint64_t n = Ask<uint64_t>(
-        c, MaskIn(c.a->CurrentMasks()), MaskIn(c.b->CurrentMasks()),
+        c, MaskIn(c.a->CurrentMask()), MaskIn(c.b->CurrentMask()),
         [](const vexlet_overlap::MaskOverlap& m) { return vexlet_overlap::CountOpaqueInBoth(m); },
         [&](const vexlet_overlap::PixelOverlap& o) {
             return vexlet_overlap::CountOpaqueInBoth(c.depth, o);
@@ -346,22 +381,28 @@ void Vexlet::Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY) {
     SpriteSrcRect.w = w;
     SpriteSrcRect.h = h;
 
-    // With a current mask the class paints what it can itself; SDL blits the rest. A destination
-    // outside SDL_Rect's 16-bit range would wrap back onto the target: skip it.
-    const bool paint = CurrentMasks() != nullptr;
+    // Once BuildMask switched painting on for the sheet the class paints what it can itself; SDL
+    // blits the rest. A sheet or shadow assigned by hand is not its record's: it is described
+    // afresh at each call. A destination outside SDL_Rect's 16-bit range would wrap back onto the
+    // target: skip it.
+    const bool paint = m_Sheet && m_Sheet->painted && m_Sheet->surface == m_Surface;
     if (m_Shadowed && m_Shadow) {
         const long long sx = x + m_ShadowOffsetX;
         const long long sy = y + m_ShadowOffsetY;
         if (FitsSint16(sx) && FitsSint16(sy)) {
             SDL_Rect ShadowDestRect = {static_cast<Sint16>(sx), static_cast<Sint16>(sy), w, h};
+            vexlet_draw::Source* known = m_ShadowSheet && m_ShadowSheet->surface == m_Shadow
+                                             ? &m_ShadowSheet->source
+                                             : nullptr;
             if (!paint ||
-                !vexlet_painter::TryPaint(m_Shadow, SpriteSrcRect, lpSDLS, int(sx), int(sy)))
+                !vexlet_draw::TryPaint(m_Shadow, SpriteSrcRect, lpSDLS, int(sx), int(sy), known))
                 SDL_BlitSurface(m_Shadow, &SpriteSrcRect, lpSDLS, &ShadowDestRect);
         }
     }
     if (FitsSint16(x) && FitsSint16(y)) {
         SDL_Rect SpriteDestRect = {static_cast<Sint16>(x), static_cast<Sint16>(y), w, h};
-        if (!paint || !vexlet_painter::TryPaint(m_Surface, SpriteSrcRect, lpSDLS, int(x), int(y)))
+        if (!paint || !vexlet_draw::TryPaint(m_Surface, SpriteSrcRect, lpSDLS, int(x), int(y),
+                                             &m_Sheet->source))
             SDL_BlitSurface(m_Surface, &SpriteSrcRect, lpSDLS, &SpriteDestRect);
     }
 }
@@ -379,8 +420,8 @@ SDL_bool Vexlet::InitShadow(int OffX, int OffY, Uint8 Shade, Uint32 Alpha) {
     m_ShadowAlpha = Alpha;
     m_ShadowOffsetX = OffX;
     m_ShadowOffsetY = OffY;
-    SDL_FreeSurface(m_Shadow);
-    m_Shadow = shadow;
+    // Without memory for a record the shadow is still drawn, described at each call.
+    HoldShadow(shadow, new (std::nothrow) SheetRecord(shadow));
     m_Shadowed = SDL_TRUE;
     return SDL_TRUE;
 }
@@ -397,8 +438,12 @@ SDL_bool Vexlet::ShareShadow(Vexlet* pSprite) {
     // The new reference first: sharing the shadow this sprite already draws keeps it alive.
     SDL_Surface* shadow = pSprite->m_Shadow;
     ++shadow->refcount;
-    SDL_FreeSurface(m_Shadow);
-    m_Shadow = shadow;
+    SheetRecord* record = pSprite->m_ShadowSheet;
+    if (record && record->surface == shadow)
+        ++record->users;
+    else
+        record = new (std::nothrow) SheetRecord(shadow);
+    HoldShadow(shadow, record);
     m_Shadowed = SDL_TRUE;
     m_ShadowValue = pSprite->m_ShadowValue;
     m_ShadowAlpha = pSprite->m_ShadowAlpha;

@@ -13,7 +13,7 @@
 #include "group_membership.h"
 #include "link_chunks.h"
 #include "live_slots.h"
-#include "sheet_masks.h"
+#include "sheet_record.h"
 
 namespace vexlet_group {
 
@@ -80,7 +80,7 @@ struct State {
             const Vexlet* ahead = slots[i + kAhead].sprite;
             __builtin_prefetch(&ahead->m_PosX);
             __builtin_prefetch(&ahead->m_BlockWidth);
-            if (masks) __builtin_prefetch(&ahead->m_Masks);
+            if (masks) __builtin_prefetch(&ahead->m_Sheet);
         }
 #else
         static_cast<void>(masks);

@@ -11,15 +11,10 @@
 namespace vexlet_paint {
 
 #if VEXLET_SIMD_AVX2
-namespace avx2 {  // paint_avx2.cpp
-void KeyedCopy(const Format& f, const Rows& r, uint32_t key);
-void KeyedBlend(const Format& f, const Rows& r, uint32_t key, unsigned alpha);
-}  // namespace avx2
+extern const KernelSet kAvx2;  // paint_avx2.cpp
 #endif
 
 namespace {
-
-uint32_t ChannelMask(const Format& f, int c) { return (0xffu >> f.loss[c]) << f.shift[c]; }
 
 // ---- One pixel at a time: SDL's own arithmetic, on values in the host's byte order ----
 
@@ -49,7 +44,7 @@ void StorePixel(uint8_t* p, int bytes, uint32_t v) {
 uint32_t BlendPixel(const Format& f, uint32_t s, uint32_t d, unsigned alpha) {
     uint32_t out = 0;
     for (int c = 0; c < 3; ++c) {
-        const uint32_t mask = ChannelMask(f, c);
+        const uint32_t mask = ChannelBits(f, c);
         const unsigned sc = ((s & mask) >> f.shift[c]) << f.loss[c];
         unsigned dc = ((d & mask) >> f.shift[c]) << f.loss[c];
         dc = (((sc - dc) * alpha + 255) >> 8) + dc;
@@ -59,9 +54,7 @@ uint32_t BlendPixel(const Format& f, uint32_t s, uint32_t d, unsigned alpha) {
 }
 
 void CopyPixels(const Format& f, const Rows& r, uint32_t key) {
-    if (formats::KeyedCopy(f, r, key)) return;
-    const uint32_t colour =
-        f.bytes == 2 ? 0xffffu : ChannelMask(f, 0) | ChannelMask(f, 1) | ChannelMask(f, 2);
+    const uint32_t colour = f.bytes == 2 ? 0xffffu : ColourBits(f);
     for (uint32_t y = 0; y < r.height; ++y) {
         const uint8_t* s = r.src + y * r.srcPitch;
         uint8_t* d = r.dst + y * r.dstPitch;
@@ -73,7 +66,6 @@ void CopyPixels(const Format& f, const Rows& r, uint32_t key) {
 }
 
 void BlendPixels(const Format& f, const Rows& r, uint32_t key, unsigned alpha) {
-    if (formats::KeyedBlend(f, r, key, alpha)) return;
     for (uint32_t y = 0; y < r.height; ++y) {
         const uint8_t* s = r.src + y * r.srcPitch;
         uint8_t* d = r.dst + y * r.dstPitch;
@@ -84,88 +76,82 @@ void BlendPixels(const Format& f, const Rows& r, uint32_t key, unsigned alpha) {
     }
 }
 
+// The portable set: a known layout's fixed kernels for the rows they take, the general one-pixel
+// path for the rest.
+template <FormatId kId>
+void PortableCopy(const Format& f, const Rows& r, uint32_t key) {
+    if constexpr (Fixed(kId)) {
+        if (Aligned(r, f.bytes)) return formats::kLayoutKernels[int(kId)].copy(r, key);
+    }
+    CopyPixels(f, r, key);
+}
+
+template <FormatId kId>
+void PortableBlend(const Format& f, const Rows& r, uint32_t key, unsigned alpha) {
+    if constexpr (Fixed(kId)) {
+        if (Aligned(r, f.bytes)) return formats::kLayoutKernels[int(kId)].blend(r, key, alpha);
+    }
+    BlendPixels(f, r, key, alpha);
+}
+
+constexpr KernelSet kPortable = {
+    vexlet_kernels::Kernels::kPortable,
+    "portable",
+    {PortableCopy<FormatId::kRgb565>, PortableCopy<FormatId::kRgb555>,
+     PortableCopy<FormatId::kXrgb8888>, PortableCopy<FormatId::kXbgr8888>,
+     PortableCopy<FormatId::kOther16>, PortableCopy<FormatId::kOther32>},
+    {PortableBlend<FormatId::kRgb565>, PortableBlend<FormatId::kRgb555>,
+     PortableBlend<FormatId::kXrgb8888>, PortableBlend<FormatId::kXbgr8888>,
+     PortableBlend<FormatId::kOther16>, PortableBlend<FormatId::kOther32>},
+};
+
 #if VEXLET_SIMD
-using V = vexlet_simd::Lanes;  // sixteen bytes at a time
+constexpr KernelSet kVectors = vectors::Set<vexlet_simd::Lanes>(vexlet_kernels::Kernels::kVectors);
 #endif
 
+// Every set this build has, narrowest first, at the index of its vexlet_kernels::Kernels.
+const KernelSet* const kBuilt[] = {
+    &kPortable,
+#if VEXLET_SIMD
+    &kVectors,
+#endif
+#if VEXLET_SIMD_AVX2
+    &kAvx2,
+#endif
+};
+
 }  // namespace
+
+FormatId Identify(const Format& f) {
+    for (const KnownFormat& k : kKnownFormats) {
+        const Format& c = k.format;
+        if (f.bytes == c.bytes && f.shift[0] == c.shift[0] && f.shift[1] == c.shift[1] &&
+            f.shift[2] == c.shift[2] && f.loss[0] == c.loss[0] && f.loss[1] == c.loss[1] &&
+            f.loss[2] == c.loss[2])
+            return k.id;
+    }
+    return f.bytes == 2 ? FormatId::kOther16 : FormatId::kOther32;
+}
 
 bool Paints(const Format& f, const uint32_t masks[3]) {
     if (f.bytes != 2 && f.bytes != 4) return false;
     for (int c = 0; c < 3; ++c) {
         if (f.loss[c] > 7 || f.shift[c] >= 8 * f.bytes) return false;
         if (f.bytes == 4 && (f.loss[c] != 0 || f.shift[c] % 8 != 0)) return false;
-        if (masks[c] != ChannelMask(f, c) || (f.bytes == 2 && masks[c] > 0xffff)) return false;
+        if (masks[c] != ChannelBits(f, c) || (f.bytes == 2 && masks[c] > 0xffff)) return false;
     }
     // No two channels share a bit (each mask holds its channel's width of bits).
     return (masks[0] & masks[1]) == 0 && (masks[0] & masks[2]) == 0 && (masks[1] & masks[2]) == 0;
 }
 
-void KeyedCopy(Kernels k, const Format& f, const Rows& r, uint32_t key) {
-    // A set the build or the processor lacks runs as the next narrower one.
-    switch (k) {
-    case Kernels::kWide:
-#if VEXLET_SIMD_AVX2
-        if (Has(k)) {
-            avx2::KeyedCopy(f, r, key);
-            return;
-        }
-#endif
-        [[fallthrough]];
-    case Kernels::kVectors:
-#if VEXLET_SIMD
-        vectors::KeyedCopy<V>(f, r, key);
-        return;
-#else
-        [[fallthrough]];
-#endif
-    case Kernels::kPortable: CopyPixels(f, r, key); return;
-    }
+const KernelSets& Sets() {
+    // The sets the processor runs: every built one up to the widest it has, asked once.
+    static const KernelSets sets = {kBuilt, static_cast<int>(vexlet_kernels::Widest()) + 1};
+    return sets;
 }
 
-void KeyedBlend(Kernels k, const Format& f, const Rows& r, uint32_t key, uint8_t alpha) {
-    // A set the build or the processor lacks runs as the next narrower one.
-    switch (k) {
-    case Kernels::kWide:
-#if VEXLET_SIMD_AVX2
-        if (Has(k)) {
-            avx2::KeyedBlend(f, r, key, alpha);
-            return;
-        }
-#endif
-        [[fallthrough]];
-    case Kernels::kVectors:
-#if VEXLET_SIMD
-        vectors::KeyedBlend<V>(f, r, key, alpha);
-        return;
-#else
-        [[fallthrough]];
-#endif
-    case Kernels::kPortable: BlendPixels(f, r, key, alpha); return;
-    }
+const KernelSet& Set(vexlet_kernels::Kernels k) {
+    return *kBuilt[static_cast<int>(vexlet_kernels::Runs(k))];
 }
-
-// The widest set: known when the unit is built, but for AVX2, which the processor is asked for.
-void KeyedCopy(const Format& f, const Rows& r, uint32_t key) {
-#if VEXLET_SIMD_AVX2
-    KeyedCopy(vexlet_kernels::Widest(), f, r, key);
-#elif VEXLET_SIMD
-    vectors::KeyedCopy<V>(f, r, key);
-#else
-    CopyPixels(f, r, key);
-#endif
-}
-
-void KeyedBlend(const Format& f, const Rows& r, uint32_t key, uint8_t alpha) {
-#if VEXLET_SIMD_AVX2
-    KeyedBlend(vexlet_kernels::Widest(), f, r, key, alpha);
-#elif VEXLET_SIMD
-    vectors::KeyedBlend<V>(f, r, key, alpha);
-#else
-    BlendPixels(f, r, key, alpha);
-#endif
-}
-
-const char* KernelName() { return vexlet_kernels::Name(vexlet_kernels::Widest()); }
 
 }  // namespace vexlet_paint

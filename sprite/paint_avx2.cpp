@@ -5,18 +5,7 @@
 
 namespace vexlet_paint {
 
-namespace {
-using V = vexlet_simd::WideLanes;
-}  // namespace
-
-namespace avx2 {
-
-void KeyedCopy(const Format& f, const Rows& r, uint32_t key) { vectors::KeyedCopy<V>(f, r, key); }
-
-void KeyedBlend(const Format& f, const Rows& r, uint32_t key, unsigned alpha) {
-    vectors::KeyedBlend<V>(f, r, key, alpha);
-}
-
-}  // namespace avx2
+extern const KernelSet kAvx2;
+const KernelSet kAvx2 = vectors::Set<vexlet_simd::WideLanes>(vexlet_kernels::Kernels::kWide);
 
 }  // namespace vexlet_paint

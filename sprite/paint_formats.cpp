@@ -1,7 +1,9 @@
-// The one-pixel kernels of the common formats, for processors without vectors (paint_formats.h).
+// The one-pixel kernels of the known layouts, for processors without vectors (paint_formats.h).
 #include "paint_formats.h"
 
 #include <cstddef>
+
+#include "compiler.h"
 
 namespace vexlet_paint {
 namespace formats {
@@ -38,7 +40,8 @@ using Rgb565 = Layout16<11, 6>;
 using Rgb555 = Layout16<10, 5>;
 
 template <class L>
-void Blend16(const Rows& r, uint32_t key, Blender b) {
+void Blend16(const Rows& r, uint32_t key, unsigned alpha) {
+    const Blender b{alpha, 256 - alpha};
     const uint32_t width = r.width;
     const ptrdiff_t srcStep = r.srcPitch / 2, dstStep = r.dstPitch / 2;
     const Pixel16* src = reinterpret_cast<const Pixel16*>(r.src);
@@ -50,7 +53,7 @@ void Blend16(const Rows& r, uint32_t key, Blender b) {
         for (const Pixel16* end = s + width; s != end; ++s, ++d) {
             const uint32_t v = *s;
             if (v == key) continue;
-            if (__builtin_expect(v != last, 0)) {  // a shadow is one grey throughout
+            if (VEXLET_UNLIKELY(v != last)) {  // a shadow is one grey throughout
                 last = v;
                 sourcePair = L::Pair(v) * b.alpha + L::kPairRound;
                 sourceMid = (v & L::kMid) * b.alpha + L::kMid;  // c in its place is the mask
@@ -67,7 +70,8 @@ void Blend16(const Rows& r, uint32_t key, Blender b) {
 // one alone. A channel at bit 0 that moved down by more than a rounding step, which is when its
 // result falls below the target's (256 d + (s - d) a + 255 < 256 d), sets bit 24 as SDL's
 // unsigned arithmetic does.
-void Blend32(const Rows& r, uint32_t key, Blender b) {
+void Blend32(const Rows& r, uint32_t key, unsigned alpha) {
+    const Blender b{alpha, 256 - alpha};
     constexpr uint32_t kPair = 0x00ff00ff, kMid = 0x0000ff00;
     const uint32_t width = r.width;
     const ptrdiff_t srcStep = r.srcPitch / 4, dstStep = r.dstPitch / 4;
@@ -77,10 +81,16 @@ void Blend32(const Rows& r, uint32_t key, Blender b) {
     for (uint32_t y = r.height; y > 0; --y, src += srcStep, dst += dstStep) {
         const Pixel32* s = src;
         Pixel32* d = dst;
+        // The pixels left, counted down: x86-32 keeps a row's end on the stack, a load a pixel.
+        // MIPS branches on two registers, where the count would cost a decrement.
+#if defined(__mips__)
         for (const Pixel32* end = s + width; s != end; ++s, ++d) {
+#else
+        for (uint32_t x = width; x > 0; --x, ++s, ++d) {
+#endif
             const uint32_t v = *s;
             if (v == key) continue;
-            if (__builtin_expect(v != last, 0)) {  // a shadow is one grey throughout
+            if (VEXLET_UNLIKELY(v != last)) {  // a shadow is one grey throughout
                 last = v;
                 sourcePair = (v & kPair) * b.alpha + kPair;
                 sourceMid = (v & kMid) * b.alpha + kMid;
@@ -95,8 +105,8 @@ void Blend32(const Rows& r, uint32_t key, Blender b) {
 }
 
 // The keyed copy: the whole value at 16 bits, the colour bits at 32.
-template <class P>
-void Copy(const Rows& r, uint32_t key, uint32_t colour) {
+template <class P, uint32_t kColour>
+void Copy(const Rows& r, uint32_t key) {
     const uint32_t width = r.width;
     const ptrdiff_t srcStep = r.srcPitch / ptrdiff_t(sizeof(P));
     const ptrdiff_t dstStep = r.dstPitch / ptrdiff_t(sizeof(P));
@@ -107,53 +117,22 @@ void Copy(const Rows& r, uint32_t key, uint32_t colour) {
         P* d = dst;
         for (const P* end = s + width; s != end; ++s, ++d) {
             const uint32_t v = *s;
-            if (v != key) *d = static_cast<P>(v & colour);
+            if (v != key) *d = static_cast<P>(v & kColour);
         }
     }
 }
 
-enum class Fixed { kRgb565, kRgb555, kXrgb8888, kXbgr8888, kNone };
-
-Fixed Of(const Format& f) {
-    const auto is = [&f](Fixed k) {
-        const Format& c = kCommon[static_cast<int>(k)].format;
-        return f.shift[0] == c.shift[0] && f.shift[1] == c.shift[1] && f.shift[2] == c.shift[2] &&
-               f.loss[0] == c.loss[0] && f.loss[1] == c.loss[1] && f.loss[2] == c.loss[2];
-    };
-    if (f.bytes == 2) {
-        if (is(Fixed::kRgb565)) return Fixed::kRgb565;
-        if (is(Fixed::kRgb555)) return Fixed::kRgb555;
-    } else if (f.bytes == 4) {
-        if (is(Fixed::kXrgb8888)) return Fixed::kXrgb8888;
-        if (is(Fixed::kXbgr8888)) return Fixed::kXbgr8888;
-    }
-    return Fixed::kNone;
-}
-
 }  // namespace
 
-bool Takes(const Format& f, const Rows& r) { return Of(f) != Fixed::kNone && Aligned(r, f.bytes); }
-
-bool KeyedCopy(const Format& f, const Rows& r, uint32_t key) {
-    if (!Takes(f, r)) return false;
-    if (f.bytes == 2)
-        Copy<Pixel16>(r, key, 0xffff);
-    else
-        Copy<Pixel32>(r, key, 0xffffff);
-    return true;
-}
-
-bool KeyedBlend(const Format& f, const Rows& r, uint32_t key, unsigned alpha) {
-    if (!Aligned(r, f.bytes)) return false;
-    const Blender b{alpha, 256 - alpha};
-    switch (Of(f)) {
-    case Fixed::kRgb565: Blend16<Rgb565>(r, key, b); return true;
-    case Fixed::kRgb555: Blend16<Rgb555>(r, key, b); return true;
-    case Fixed::kXrgb8888:
-    case Fixed::kXbgr8888: Blend32(r, key, b); return true;
-    default: return false;
-    }
-}
+// In FormatId's order.
+const FixedKernels kLayoutKernels[kFormatIds] = {
+    {Copy<Pixel16, 0xffff>, Blend16<Rgb565>},
+    {Copy<Pixel16, 0xffff>, Blend16<Rgb555>},
+    {Copy<Pixel32, 0xffffff>, Blend32},
+    {Copy<Pixel32, 0xffffff>, Blend32},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+};
 
 }  // namespace formats
 }  // namespace vexlet_paint

@@ -43,20 +43,20 @@ struct Channel {
     T Put(T out, T c, T bits) const { return V::Or(out, V::Left16(V::And(c, bits), at)); }
 };
 
-// 2-byte pixels: a key beyond 16 bits equals no pixel.
-template <class V>
+// 2-byte pixels: a key beyond 16 bits equals no pixel. Which of the two is known before the rows
+// are painted, so that a row's lanes take no more than the comparison.
+template <class V, bool kKeyFits>
 struct Keys16 {
     using T = typename V::T;
-    T key, keyable;
-    explicit Keys16(uint32_t k)
-        : key(V::Splat16(k)), keyable(V::Splat16(k <= 0xffff ? 0xffff : 0)) {}
-    T Keyed(T s) const { return V::And(V::Eq16(s, key), keyable); }
+    T key;
+    explicit Keys16(uint32_t k) : key(V::Splat16(k)) {}
+    T Keyed(T s) const { return kKeyFits ? V::Eq16(s, key) : V::Splat16(0); }
 };
 
-template <class V>
+template <class V, bool kKeyFits>
 struct Copy16 {
     using T = typename V::T;
-    Keys16<V> keys;
+    Keys16<V, kKeyFits> keys;
     explicit Copy16(uint32_t key) : keys(key) {}
     void Apply(const uint8_t* s, uint8_t* d) const {
         const T sv = V::Load(s);
@@ -66,10 +66,10 @@ struct Copy16 {
     }
 };
 
-template <class V, class C0, class C1, class C2>
+template <class V, bool kKeyFits, class C0, class C1, class C2>
 struct Blend16 {
     using T = typename V::T;
-    Keys16<V> keys;
+    Keys16<V, kKeyFits> keys;
     T alpha;
     T bits[3];  // the channel's bits at the bottom of a lane: also its rounding constant
     C0 c0;
@@ -146,57 +146,81 @@ template <class V, class Op>
 void PaintRows(const Rows& r, int bytesPerPixel, const Op& op) {
     constexpr uint32_t kBytes = sizeof(typename V::T);
     const uint32_t rowBytes = r.width * static_cast<uint32_t>(bytesPerPixel);
-    for (uint32_t y = 0; y < r.height; ++y) {
-        const uint8_t* s = r.src + y * r.srcPitch;
-        uint8_t* d = r.dst + y * r.dstPitch;
-        uint32_t i = 0;
-        for (; i + kBytes <= rowBytes; i += kBytes) op.Apply(s + i, d + i);
-        if (i == rowBytes) continue;
+    const uint32_t whole = rowBytes - rowBytes % kBytes, n = rowBytes - whole;
+    const uint8_t* s = r.src;
+    uint8_t* d = r.dst;
+    for (uint32_t y = r.height; y > 0; --y, s += r.srcPitch, d += r.dstPitch) {
+        for (uint32_t i = 0; i < whole; i += kBytes) op.Apply(s + i, d + i);
+        if (n == 0) continue;
         uint8_t sTail[kBytes] = {}, dTail[kBytes] = {};
-        const uint32_t n = rowBytes - i;
-        std::memcpy(sTail, s + i, n);
-        std::memcpy(dTail, d + i, n);
+        std::memcpy(sTail, s + whole, n);
+        std::memcpy(dTail, d + whole, n);
         op.Apply(sTail, dTail);
-        std::memcpy(d + i, dTail, n);
+        std::memcpy(d + whole, dTail, n);
     }
 }
 
-static inline uint32_t ColourBits(const Format& f) {
-    uint32_t bits = 0;
-    for (int c = 0; c < 3; ++c) bits |= (0xffu >> f.loss[c]) << f.shift[c];
-    return bits;
-}
+// The kernels of one format id, for paint.h's KernelSet: the id, known when the table is built,
+// picks the lane code, so nothing is asked of the format per blit but the general 2-byte layout's
+// shifts.
+template <FormatId kId>
+constexpr bool kTwoBytes =
+    kId == FormatId::kRgb565 || kId == FormatId::kRgb555 || kId == FormatId::kOther16;
 
-static inline bool Is(const Format& f, int s0, int s1, int s2, int l0, int l1, int l2) {
-    return f.shift[0] == s0 && f.shift[1] == s1 && f.shift[2] == s2 && f.loss[0] == l0 &&
-           f.loss[1] == l1 && f.loss[2] == l2;
-}
-
-template <class V>
-void KeyedCopy(const Format& f, const Rows& r, uint32_t key) {
-    if (f.bytes == 2)
-        PaintRows<V>(r, 2, Copy16<V>(key));
-    else
-        PaintRows<V>(r, 4, Copy32<V>(key, ColourBits(f)));
-}
-
-template <class V>
-void KeyedBlend(const Format& f, const Rows& r, uint32_t key, unsigned alpha) {
-    if (f.bytes == 4) {
-        const bool atBit0 = f.shift[0] == 0 || f.shift[1] == 0 || f.shift[2] == 0;
-        PaintRows<V>(r, 4, Blend32<V>(key, ColourBits(f), alpha, atBit0));
-    } else if (Is(f, 11, 5, 0, 3, 2, 3)) {  // RGB 565
-        using B = Blend16<V, FixedChannel<V, 11, 5>, FixedChannel<V, 5, 6>, FixedChannel<V, 0, 5>>;
+template <class V, FormatId kId, bool kKeyFits>
+void Blend2(const Format& f, const Rows& r, uint32_t key, unsigned alpha) {
+    if constexpr (kId == FormatId::kRgb565) {
+        using B = Blend16<V, kKeyFits, FixedChannel<V, 11, 5>, FixedChannel<V, 5, 6>,
+                          FixedChannel<V, 0, 5>>;
         PaintRows<V>(r, 2, B(f, key, alpha));
-    } else if (Is(f, 10, 5, 0, 3, 3, 3)) {  // RGB 555
-        using B = Blend16<V, FixedChannel<V, 10, 5>, FixedChannel<V, 5, 5>, FixedChannel<V, 0, 5>>;
+    } else if constexpr (kId == FormatId::kRgb555) {
+        using B = Blend16<V, kKeyFits, FixedChannel<V, 10, 5>, FixedChannel<V, 5, 5>,
+                          FixedChannel<V, 0, 5>>;
         PaintRows<V>(r, 2, B(f, key, alpha));
     } else {
-        using B = Blend16<V, Channel<V>, Channel<V>, Channel<V>>;
+        using B = Blend16<V, kKeyFits, Channel<V>, Channel<V>, Channel<V>>;
         PaintRows<V>(
             r, 2,
             B(f, key, alpha, {V::Bits(f.shift[0])}, {V::Bits(f.shift[1])}, {V::Bits(f.shift[2])}));
     }
+}
+
+template <class V, FormatId kId>
+void KeyedCopy(const Format& f, const Rows& r, uint32_t key) {
+    if constexpr (kTwoBytes<kId>) {
+        if (key <= 0xffff)
+            PaintRows<V>(r, 2, Copy16<V, true>(key));
+        else
+            PaintRows<V>(r, 2, Copy16<V, false>(key));
+    } else {
+        PaintRows<V>(r, 4, Copy32<V>(key, ColourBits(f)));
+    }
+}
+
+template <class V, FormatId kId>
+void KeyedBlend(const Format& f, const Rows& r, uint32_t key, unsigned alpha) {
+    if constexpr (kTwoBytes<kId>) {
+        if (key <= 0xffff)
+            Blend2<V, kId, true>(f, r, key, alpha);
+        else
+            Blend2<V, kId, false>(f, r, key, alpha);
+    } else {
+        const bool atBit0 = f.shift[0] == 0 || f.shift[1] == 0 || f.shift[2] == 0;
+        PaintRows<V>(r, 4, Blend32<V>(key, ColourBits(f), alpha, atBit0));
+    }
+}
+
+// The set of kernels over V, in FormatId's order.
+template <class V>
+constexpr KernelSet Set(vexlet_kernels::Kernels k) {
+    return {k,
+            V::kName,
+            {KeyedCopy<V, FormatId::kRgb565>, KeyedCopy<V, FormatId::kRgb555>,
+             KeyedCopy<V, FormatId::kXrgb8888>, KeyedCopy<V, FormatId::kXbgr8888>,
+             KeyedCopy<V, FormatId::kOther16>, KeyedCopy<V, FormatId::kOther32>},
+            {KeyedBlend<V, FormatId::kRgb565>, KeyedBlend<V, FormatId::kRgb555>,
+             KeyedBlend<V, FormatId::kXrgb8888>, KeyedBlend<V, FormatId::kXbgr8888>,
+             KeyedBlend<V, FormatId::kOther16>, KeyedBlend<V, FormatId::kOther32>}};
 }
 
 }  // namespace vectors

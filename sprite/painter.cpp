@@ -5,27 +5,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "paint.h"
-#include "paint_formats.h"
 #include "pixel_access.h"
 #include "platform.h"
 
-namespace vexlet_painter {
+namespace vexlet_draw {
 
 namespace {
 
 // SDL_RLEACCELOK: asked for run-length encoding, which SDL does at the surface's first blit.
 constexpr Uint32 kNotPlain = SDL_HWSURFACE | SDL_HWACCEL | SDL_RLEACCEL | SDL_RLEACCELOK;
-
-bool SameFormat(const SDL_PixelFormat* a, const SDL_PixelFormat* b) {
-    return a->BitsPerPixel == b->BitsPerPixel && a->BytesPerPixel == b->BytesPerPixel &&
-           a->Rmask == b->Rmask && a->Gmask == b->Gmask && a->Bmask == b->Bmask &&
-           a->Amask == b->Amask;
-}
-
-// How the kernels paint a format: not at all (a format with alpha, or one they do not know), as
-// one of the common layouts that paint_formats.h paints one pixel at a time, or otherwise.
-enum class Kind { kNone, kCommon, kOther };
 
 // A format's losses and shifts, the eight bytes from Rloss to Ashift of SDL_PixelFormat, all but
 // the alpha channel's, as one number.
@@ -40,24 +28,31 @@ uint64_t LossesAndShifts(const SDL_PixelFormat* f) {
     return v;
 }
 
-// The kernels' description of a format, and its kind. The common layouts are found by a few
-// comparisons, every blit; only others take the full check.
-Kind KernelFormat(const SDL_PixelFormat* f, vexlet_paint::Format* out) {
-    if (f->Amask != 0 || f->palette) return Kind::kNone;
-    for (const vexlet_paint::formats::Common& c : vexlet_paint::formats::kCommon)
+// The kernels' description of an SDL format, false where they do not paint it (a format with
+// alpha or a palette, or a layout they do not know). A known layout is matched by its masks and
+// then checked whole; any other takes the general check.
+bool KernelFormat(const SDL_PixelFormat* f, vexlet_paint::Format* out) {
+    if (f->Amask != 0 || f->palette) return false;
+    for (const vexlet_paint::KnownFormat& c : vexlet_paint::kKnownFormats)
         if (f->Rmask == c.masks[0] && f->Gmask == c.masks[1] && f->Bmask == c.masks[2]) {
             const vexlet_paint::Format& k = c.format;
             const uint8_t expected[8] = {k.loss[0],  k.loss[1],  k.loss[2],  0,
                                          k.shift[0], k.shift[1], k.shift[2], 0};
             uint64_t e;
             std::memcpy(&e, expected, 8);
-            if (f->BytesPerPixel != k.bytes || LossesAndShifts(f) != e) return Kind::kNone;
+            if (f->BytesPerPixel != k.bytes || LossesAndShifts(f) != e) return false;
             *out = k;
-            return Kind::kCommon;
+            return true;
         }
     *out = {f->BytesPerPixel, {f->Rshift, f->Gshift, f->Bshift}, {f->Rloss, f->Gloss, f->Bloss}};
     const Uint32 masks[3] = {f->Rmask, f->Gmask, f->Bmask};
-    return vexlet_paint::Paints(*out, masks) ? Kind::kOther : Kind::kNone;
+    return vexlet_paint::Paints(*out, masks);
+}
+
+bool SameFormat(const Source& s, const SDL_PixelFormat* t) {
+    return t->BitsPerPixel == s.depth->bitsPerPixel && t->BytesPerPixel == s.depth->bytes &&
+           t->Rmask == s.masks[0] && t->Gmask == s.masks[1] && t->Bmask == s.masks[2] &&
+           t->Amask == s.masks[3];
 }
 
 // SDL_UpperBlit's clipping: the source rectangle to the source, then the place to the target's
@@ -82,43 +77,66 @@ bool Clip(const SDL_Surface* src, const SDL_Rect& from, const SDL_Surface* targe
 
 }  // namespace
 
-bool TryPaint(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, int y) {
+void Source::Describe(const SDL_Surface* s) {
+    *this = Source();
+    surface = s;
+    const SDL_PixelFormat* f = s->format;
+    depth = vexlet_depth::Find(f->BitsPerPixel);
+    if (!depth || depth->bytes != f->BytesPerPixel || !KernelFormat(f, &format)) return;
+    masks[0] = f->Rmask, masks[1] = f->Gmask, masks[2] = f->Bmask, masks[3] = f->Amask;
+    const vexlet_paint::FormatId id = vexlet_paint::Identify(format);
+    const vexlet_paint::KernelSet& kernels = vexlet_paint::Sets().Widest();
+    // One pixel at a time only the known layouts' kernels cost less than SDL's blits.
+    paints = vexlet_paint::Fixed(id) || kernels.kernels != vexlet_kernels::Kernels::kPortable;
+    copy = kernels.copy[int(id)];
+    blend = kernels.blend[int(id)];
+}
+
+namespace {
+
+bool Paint(Source& source, SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x,
+           int y) {
     if (!src || !target || src == target || src->locked || target->locked) return false;
     if (((src->flags | target->flags) & kNotPlain) || !(src->flags & SDL_SRCCOLORKEY)) return false;
-    vexlet_paint::Format format;
+    if (source.surface != src) source.Describe(src);
     Uint8 alpha;
-    if (!vexlet_platform::Paintable(target) || !vexlet_platform::BlendAlpha(src, &alpha) ||
-        !SameFormat(src->format, target->format))
+    if (!source.paints || !vexlet_platform::Paintable(target) ||
+        !vexlet_platform::BlendAlpha(src, &alpha) || !SameFormat(source, target->format))
         return false;
-    const Kind kind = KernelFormat(src->format, &format);
-    if (kind == Kind::kNone) return false;
     // SDL blends only below full alpha; with none at all it draws nothing.
     const bool blend = (src->flags & SDL_SRCALPHA) && alpha != SDL_ALPHA_OPAQUE;
 
-    SDL_Rect source, place;
-    if (!Clip(src, from, target, x, y, &source, &place) || (blend && alpha == 0)) return true;
+    SDL_Rect clipped, place;
+    if (!Clip(src, from, target, x, y, &clipped, &place) || (blend && alpha == 0)) return true;
     const vexlet_pixels::PixelAccess targetAccess(target);
     const vexlet_pixels::PixelAccess srcAccess(src);
     if (!targetAccess.ok() || !srcAccess.ok()) return false;
 
-    const int B = format.bytes;
+    const int B = source.format.bytes;
     vexlet_paint::Rows rows;
-    rows.src = static_cast<const Uint8*>(src->pixels) + source.y * long(src->pitch) + source.x * B;
+    rows.src =
+        static_cast<const Uint8*>(src->pixels) + clipped.y * long(src->pitch) + clipped.x * B;
     rows.srcPitch = src->pitch;
     rows.dst = static_cast<Uint8*>(target->pixels) + place.y * long(target->pitch) + place.x * B;
     rows.dstPitch = target->pitch;
     rows.width = place.w;
     rows.height = place.h;
-    // One pixel at a time only the common layouts' kernels cost less than SDL's blits.
-    if ((kind != Kind::kCommon || !vexlet_paint::formats::Aligned(rows, B)) &&
-        !vexlet_paint::Has(vexlet_paint::Kernels::kVectors))
-        return false;
+    if (!vexlet_paint::Aligned(rows, B)) return false;
     const Uint32 key = vexlet_platform::Key(src);
     if (blend)
-        vexlet_paint::KeyedBlend(format, rows, key, alpha);
+        source.blend(source.format, rows, key, alpha);
     else
-        vexlet_paint::KeyedCopy(format, rows, key);
+        source.copy(source.format, rows, key);
     return true;
 }
 
-}  // namespace vexlet_painter
+}  // namespace
+
+bool TryPaint(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, int y,
+              Source* known) {
+    if (known) return Paint(*known, src, from, target, x, y);
+    Source made;
+    return Paint(made, src, from, target, x, y);
+}
+
+}  // namespace vexlet_draw

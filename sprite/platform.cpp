@@ -18,9 +18,15 @@ bool Folder(const char* filename) {
     return true;
 }
 
-// SDL's error for a load that failed, where SDL gave none.
+// SDL's error for a load that failed, with the file's name: SDL's own ("Error reading from
+// datastream") names none.
 void Unread(const char* filename) {
-    if (!*SDL_GetError()) SDL_SetError("%s could not be read as a BMP image", filename);
+    char why[256];
+    SDL_strlcpy(why, SDL_GetError(), sizeof why);
+    if (*why)
+        SDL_SetError("%s could not be read as a BMP image: %s", filename, why);
+    else
+        SDL_SetError("%s could not be read as a BMP image", filename);
 }
 
 }  // namespace
@@ -43,7 +49,7 @@ bool SetKey(SDL_Surface* s, Uint32 key) {
 
 // Emscripten's SDL_RWops are handles to JavaScript records that cannot be read from C, so the
 // head is read through the C library, which sees the same preloaded files.
-SDL_Surface* LoadBmp(const char* filename, bool (*accept)(const FileHead&)) {
+SDL_Surface* LoadBmp(const char* filename, Refusal refusal) {
     if (Folder(filename)) return nullptr;
     FileHead head;
     std::FILE* f = std::fopen(filename, "rb");
@@ -55,8 +61,8 @@ SDL_Surface* LoadBmp(const char* filename, bool (*accept)(const FileHead&)) {
     if (std::fseek(f, 0, SEEK_SET) == 0)
         head.got = static_cast<long>(std::fread(head.bytes, 1, sizeof head.bytes, f));
     std::fclose(f);
-    if (!accept(head)) {
-        SDL_SetError("%s is shorter than its headers", filename);
+    if (const char* why = refusal(head)) {
+        SDL_SetError("%s %s", filename, why);
         return nullptr;
     }
     SDL_ClearError();
@@ -71,7 +77,7 @@ SDL_Surface* ToDisplayFormat(SDL_Surface* image) { return SDL_DisplayFormatAlpha
 
 bool SetKey(SDL_Surface* s, Uint32 key) { return SDL_SetColorKey(s, SDL_SRCCOLORKEY, key) == 0; }
 
-SDL_Surface* LoadBmp(const char* filename, bool (*accept)(const FileHead&)) {
+SDL_Surface* LoadBmp(const char* filename, Refusal refusal) {
     if (Folder(filename)) return nullptr;
     SDL_ClearError();
     SDL_RWops* rw = SDL_RWFromFile(filename, "rb");
@@ -86,9 +92,9 @@ SDL_Surface* LoadBmp(const char* filename, bool (*accept)(const FileHead&)) {
         head.got = static_cast<long>(SDL_RWread(rw, head.bytes, 1, want));
     }
     SDL_RWseek(rw, 0, RW_SEEK_SET);
-    if (!accept(head)) {
+    if (const char* why = refusal(head)) {
         SDL_RWclose(rw);
-        SDL_SetError("%s is shorter than its headers", filename);
+        SDL_SetError("%s %s", filename, why);
         return nullptr;
     }
     SDL_ClearError();

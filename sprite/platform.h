@@ -34,8 +34,12 @@ struct FileHead {
     Uint8 bytes[34] = {};
 };
 
-// Loads the BMP image filename once accept(head) says yes; null otherwise, with SDL's error set.
-SDL_Surface* LoadBmp(const char* filename, bool (*accept)(const FileHead&));
+// Why a file's head is refused ("is not a BMP file"), to follow its name; null to accept it.
+using Refusal = const char* (*)(const FileHead&);
+
+// Loads the BMP image filename once refusal(head) has nothing against it; null otherwise, with
+// SDL's error set and naming the file.
+SDL_Surface* LoadBmp(const char* filename, Refusal refusal);
 
 // A copy of image in the display's format (in the browser, the only format: 32-bit RGBA).
 SDL_Surface* ToDisplayFormat(SDL_Surface* image);

@@ -56,7 +56,7 @@ bool FillShadow(const SDL_Surface* sheet, SDL_Surface* shadow, Uint32 key, Uint3
 
 SDL_Surface* Cast(SDL_Surface* sheet, Uint32 key, Uint8 shade, Uint8 alpha, Uint32* grey) {
     const SDL_PixelFormat* fmt = sheet->format;
-    SDL_Surface* shadow = SDL_CreateRGBSurface(SDL_HWSURFACE, sheet->w, sheet->h, fmt->BitsPerPixel,
+    SDL_Surface* shadow = SDL_CreateRGBSurface(SDL_SWSURFACE, sheet->w, sheet->h, fmt->BitsPerPixel,
                                                fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
     if (!shadow) return nullptr;
     *grey = ShadowGrey(fmt, shade, key);

@@ -34,10 +34,17 @@ bool HoldsItsHeaders(const vexlet_platform::FileHead& head) {
     return head.size >= needed;
 }
 
+// What is wrong with a file's head: a PNG, a JPEG or a text file is named as not a BMP at all,
+// not as a BMP cut short.
+const char* Refusal(const vexlet_platform::FileHead& head) {
+    if (head.got < 2 || head.bytes[0] != 'B' || head.bytes[1] != 'M') return "is not a BMP file";
+    return HoldsItsHeaders(head) ? nullptr : "is shorter than its headers";
+}
+
 }  // namespace
 
 SDL_Surface* Load(const char* filename) {
-    SDL_Surface* image = vexlet_platform::LoadBmp(filename, HoldsItsHeaders);
+    SDL_Surface* image = vexlet_platform::LoadBmp(filename, Refusal);
     if (!image) return nullptr;
     // Classic SDL 1.2 loads files that claim, say, 257 bits per pixel into surfaces of no real
     // format, then crashes converting them; and a height of -2^31 gives an image of no rows.

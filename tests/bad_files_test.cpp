@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -125,7 +126,9 @@ TEST(BadFiles, CreateLoadsACorrectImageOrRefuses) {
         Write(path, s.bytes);
         Vexlet v;
         SDL_ClearError();
-        if (v.Create(path.c_str(), 4, 4, 1) == SDL_FALSE) {
+        // Frames no larger than the sheet, which Create refuses otherwise.
+        const int fw = s.w > 0 ? std::min(4, s.w) : 4, fh = s.h > 0 ? std::min(4, s.h) : 4;
+        if (v.Create(path.c_str(), fw, fh, 1) == SDL_FALSE) {
             EXPECT_FALSE(s.mustLoad) << SDL_GetError();
             EXPECT_EQ(v.m_Surface, nullptr);
             EXPECT_STRNE(SDL_GetError(), "") << "a refusal says why";
@@ -173,6 +176,44 @@ TEST(BadFiles, UnreadableAndOddPathsAreRefused) {
     Vexlet v;
     EXPECT_EQ(v.Create(dir.c_str(), 8, 8, 1), SDL_FALSE);
     EXPECT_EQ(SDL_GetError(), dir + " is a folder, not a BMP file");
+}
+
+// The refusal names the file and what is wrong with it: a picture of another kind or a text file
+// is not a BMP at all; a BMP cut short in its headers or its pixels is named as one.
+TEST(BadFiles, RefusalsNameTheFileAndItsFault) {
+    const std::string good = TrueColour("", 8, 8, 24).bytes;
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* says;  // after the file's name; null: only the name is checked
+    } cases[] = {
+        {"PNG", std::string(kPng, sizeof kPng - 1), " is not a BMP file"},
+        {"JPEG",
+         std::string("\xff\xd8\xff\xe0\0\x10JFIF\0\1\1\0\0\1\0\1\0\0", 20) + std::string(200, 'j'),
+         " is not a BMP file"},
+        {"text", "Voiture2: a car, eight headings, three colours\n" + std::string(300, 't'),
+         " is not a BMP file"},
+        {"empty", "", " is not a BMP file"},
+        {"one byte", "B", " is not a BMP file"},
+        {"headers cut short", good.substr(0, 40), " is shorter than its headers"},
+        {"pixels cut short", good.substr(0, 54 + 50), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = testing_sdl::ScratchPath("Voiture2.bmp");
+        Write(path, c.bytes);
+        Vexlet v;
+        SDL_ClearError();
+        EXPECT_EQ(v.Create(path.c_str(), 4, 4, 1), SDL_FALSE);
+        const std::string error = SDL_GetError();
+        if (c.says) {
+            EXPECT_EQ(error, path + c.says);
+        } else {
+            EXPECT_EQ(error.rfind(path, 0), 0u) << error;
+            EXPECT_GT(error.size(), path.size() + 2) << "and says why: " << error;
+        }
+        std::remove(path.c_str());
+    }
 }
 
 TEST(BadFiles, NoSheetWithoutAFileName) {

@@ -207,6 +207,65 @@ TEST_F(Lifecycle, FailedCreateChangesNothing) {
     }
 }
 
+// Frames that hold no pixel, or do not fit in the sheet once, could never be drawn: refused with
+// the sizes named, and the sprite as it was, with or without a sheet before.
+TEST_F(Lifecycle, CreateRefusesFramesThatCanNeverDraw) {
+    const std::string path = WriteSheet("Voiture2.bmp", 64, 32);
+    const std::string small = WriteSheet("small.bmp", 16, 16);
+    const std::string sheet64x32 = path + " is 64 x 32 pixels, smaller than one frame of ";
+    const struct {
+        const std::string* file;
+        int w, h;
+        std::string says;
+    } cases[] = {
+        {&path, 0, 32, path + ": frames of 0 x 32 pixels hold no pixel"},
+        {&path, 32, 0, path + ": frames of 32 x 0 pixels hold no pixel"},
+        {&path, -32, 32, path + ": frames of -32 x 32 pixels hold no pixel"},
+        {&path, 32, -1, path + ": frames of 32 x -1 pixels hold no pixel"},
+        {&path, 65, 32, sheet64x32 + "65 x 32"},
+        {&path, 32, 33, sheet64x32 + "32 x 33"},
+        {&path, 400, 400, sheet64x32 + "400 x 400"},
+        {&small, 32, 32, small + " is 16 x 16 pixels, smaller than one frame of 32 x 32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        for (bool loadedBefore : {false, true}) {
+            Vexlet v;
+            if (loadedBefore) {
+                ASSERT_EQ(v.Create(path.c_str(), 32, 32, 2), SDL_TRUE);
+            }
+            Scramble(v);
+            const std::string before = Fields(v);
+            spy::Reset();
+            EXPECT_EQ(v.Create(c.file->c_str(), c.w, c.h, 1), SDL_FALSE);
+            EXPECT_EQ(SDL_GetError(), c.says);
+            EXPECT_EQ(Fields(v), before);
+            EXPECT_EQ(spy::state().frees[v.m_Surface], 0);
+        }
+    }
+    // A frame as large as the sheet fits.
+    Vexlet whole;
+    EXPECT_EQ(whole.Create(path.c_str(), 64, 32, 1), SDL_TRUE) << SDL_GetError();
+}
+
+// num is taken as given, beyond the frames the sheet holds; those frames draw nothing.
+TEST_F(Lifecycle, MoreFramesThanTheSheetHoldsAreAccepted) {
+    const std::string path = WriteSheet("two.bmp", 64, 32);
+    Vexlet v;
+    ASSERT_EQ(v.Create(path.c_str(), 32, 32, 24), SDL_TRUE);
+    EXPECT_EQ(v.m_NbTotFrame, 24);
+    SDL_Surface* target = MakeSurface(64, 64, 32);
+    for (int frame : {1, 2, 23}) {
+        SCOPED_TRACE(frame);
+        Fill(target, 0x010203);
+        v.m_Frame = frame;
+        v.Draw(target, 0, 0);
+        const bool drawn = GetPixel(target, 5, 5) != 0x010203u;
+        EXPECT_EQ(drawn, frame < 2);
+    }
+    SDL_FreeSurface(target);
+}
+
 TEST_F(Lifecycle, ConstructorFromMissingFileLeavesNoSheet) {
     Vexlet v("/nonexistent/Voiture2.bmp", 32, 32, 24);
     EXPECT_EQ(OwnsSheet(v), SDL_FALSE);

@@ -1,4 +1,4 @@
-// The kernels of the common formats against the general one-pixel path, which paints what classic
+// The kernels of the known layouts against the general one-pixel path, which paints what classic
 // SDL paints: every pair of source and target values of each channel at every alpha, the bits
 // outside the channels, keyed pixels and the padding past each row; and the rows they leave to
 // the general path.
@@ -103,15 +103,18 @@ TEST(FormatKernels, PaintWhatTheGeneralPathPaints) {
             std::vector<uint8_t> painted = g.dst;
             dst1 = base1;
             const Rows fixed = g.At(g.src, painted, 0), general = g.At(src1, dst1, 1);
-            ASSERT_TRUE(vexlet_paint::formats::Takes(l.f, fixed));
-            ASSERT_FALSE(vexlet_paint::formats::Takes(l.f, general));
-            using vexlet_paint::Kernels;
+            ASSERT_TRUE(vexlet_paint::Aligned(fixed, l.f.bytes));
+            ASSERT_FALSE(vexlet_paint::Aligned(general, l.f.bytes));
+            const vexlet_paint::formats::FixedKernels& own =
+                vexlet_paint::formats::kLayoutKernels[int(vexlet_paint::Identify(l.f))];
+            const vexlet_paint::KernelSet& portable =
+                vexlet_paint::Set(vexlet_kernels::Kernels::kPortable);
             if (alpha < 0) {
-                ASSERT_TRUE(vexlet_paint::formats::KeyedCopy(l.f, fixed, g.key));
-                vexlet_paint::KeyedCopy(Kernels::kPortable, l.f, general, g.key);
+                own.copy(fixed, g.key);
+                portable.Copy(l.f, general, g.key);
             } else {
-                ASSERT_TRUE(vexlet_paint::formats::KeyedBlend(l.f, fixed, g.key, unsigned(alpha)));
-                vexlet_paint::KeyedBlend(Kernels::kPortable, l.f, general, g.key, uint8_t(alpha));
+                own.blend(fixed, g.key, unsigned(alpha));
+                portable.Blend(l.f, general, g.key, unsigned(alpha));
             }
             ASSERT_EQ(std::memcmp(painted.data(), &dst1[1], painted.size() - 1), 0);
             // A low alpha may leave a 16-bit target as it was (its steps are 8 or 4 of 256); at
@@ -141,11 +144,22 @@ TEST(FormatKernels, LeaveOtherRowsAndFormatsToTheGeneralPath) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(vexlet_paint::formats::Takes(c.f, c.r));
-        EXPECT_FALSE(vexlet_paint::formats::KeyedCopy(c.f, c.r, 1));
-        EXPECT_FALSE(vexlet_paint::formats::KeyedBlend(c.f, c.r, 1, 100));
-        for (uint8_t b : dst) ASSERT_EQ(b, 0);
+        const vexlet_paint::FormatId id = vexlet_paint::Identify(c.f);
+        const bool known = vexlet_paint::Fixed(id);
+        EXPECT_FALSE(known && vexlet_paint::Aligned(c.r, c.f.bytes));
+        EXPECT_EQ(vexlet_paint::formats::kLayoutKernels[int(id)].copy != nullptr, known);
+        EXPECT_EQ(vexlet_paint::formats::kLayoutKernels[int(id)].blend != nullptr, known);
     }
+}
+
+// Each known layout is found under its own id, and anything else under the general one of its
+// width.
+TEST(FormatKernels, EachLayoutHasOneId) {
+    for (const vexlet_paint::KnownFormat& k : vexlet_paint::kKnownFormats)
+        EXPECT_EQ(vexlet_paint::Identify(k.format), k.id);
+    EXPECT_EQ(vexlet_paint::Identify({2, {0, 5, 11}, {3, 2, 3}}), vexlet_paint::FormatId::kOther16);
+    EXPECT_EQ(vexlet_paint::Identify({4, {24, 16, 8}, {0, 0, 0}}),
+              vexlet_paint::FormatId::kOther32);
 }
 
 }  // namespace

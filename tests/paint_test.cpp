@@ -288,7 +288,7 @@ TEST_F(Paint, EveryTargetValueAtEveryAlpha) {
                 SDL_SetAlpha(src.s, SDL_SRCALPHA, Uint8(alpha));
                 Pictures p(target.s);
                 const SDL_Rect all = {0, 0, 256, 256};
-                ASSERT_TRUE(vexlet_painter::TryPaint(src.s, all, p.painted.s, 0, 0));
+                ASSERT_TRUE(vexlet_draw::TryPaint(src.s, all, p.painted.s, 0, 0));
                 SDL_Rect to = all;
                 SDL_BlitSurface(src.s, const_cast<SDL_Rect*>(&all), p.blitted.s, &to);
                 p.blits = p.blends = 1;  // one, painted by the class
@@ -338,21 +338,20 @@ TEST(PaintKernels, VectorsPaintWhatOnePixelAtATimePaints) {
         const Uint8 alpha = Uint8(Between(rng, 1, 254));
         SCOPED_TRACE(::testing::Message()
                      << "layout " << n % 8 << ", width " << w << ", alpha " << int(alpha));
-        using vexlet_paint::Kernels;
+        const vexlet_paint::KernelSet& portable =
+            vexlet_paint::Set(vexlet_kernels::Kernels::kPortable);
         if (n % 2)
-            vexlet_paint::KeyedBlend(Kernels::kPortable, f, pixels, key, alpha);
+            portable.Blend(f, pixels, key, alpha);
         else
-            vexlet_paint::KeyedCopy(Kernels::kPortable, f, pixels, key);
-        for (Kernels k : {Kernels::kVectors, Kernels::kWide}) {
-            if (!vexlet_paint::Has(k)) continue;
+            portable.Copy(f, pixels, key);
+        for (const vexlet_paint::KernelSet* k : vexlet_paint::Sets()) {
             std::vector<Uint8> painted = dst;
             const vexlet_paint::Rows vectors{src.data(), pitch, painted.data(), pitch, w, h};
             if (n % 2)
-                vexlet_paint::KeyedBlend(k, f, vectors, key, alpha);
+                k->Blend(f, vectors, key, alpha);
             else
-                vexlet_paint::KeyedCopy(k, f, vectors, key);
-            ASSERT_EQ(painted, expected)
-                << (k == Kernels::kWide ? "wide" : "16-byte") << " vectors";
+                k->Copy(f, vectors, key);
+            ASSERT_EQ(painted, expected) << k->name;
         }
     }
 }
@@ -384,7 +383,7 @@ TEST(Kernels, EachBuildRunsTheKernelsItIsMeantTo) {
         scan.resize(space);
     }
     EXPECT_EQ(vexlet_overlap::KernelName(), scan);
-    EXPECT_EQ(vexlet_paint::KernelName(), paint);
+    EXPECT_EQ(vexlet_paint::Sets().Widest().name, paint);
 }
 
 // Where the class cannot paint a blit exactly, SDL blits it, and the picture is SDL's.
@@ -426,14 +425,16 @@ TEST_F(Paint, SdlBlitsWhatThePainterCannot) {
         {"a hardware target", kHardwareTarget, 2},
         {"a locked target (which SDL refuses)", kLockedTarget, 2},
         {"a sheet the caller locked (which SDL refuses)", kLockedSheet, 1},
-        {"an unkeyed sheet (whose mask is then stale)", kUnkeyedSheet, 2},
+        // Painting, once BuildMask switched it on, does not wait for a current mask: the keyed
+        // shadow is still painted.
+        {"an unkeyed sheet (whose mask is then stale)", kUnkeyedSheet, 1},
         {"an unkeyed shadow", kUnkeyedShadow, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // sdl12-compat keeps its locks to itself: a locked surface looks like any other.
         if (c.change == kLockedTarget && !OnClassicSdl()) continue;
-        const bool vectors = vexlet_paint::Has(vexlet_paint::Kernels::kVectors);
+        const bool vectors = vexlet_kernels::Has(vexlet_kernels::Kernels::kVectors);
         const int sdlBlits = c.change == kBgr565 && !vectors ? 2 : c.sdlBlits;
         auto make = [&c](int w, int h) {
             return c.change == kBgr565
@@ -510,4 +511,115 @@ TEST_F(Paint, SdlBlitsWhatThePainterCannot) {
         // What the class painted itself is classic SDL's picture, a step from compat's.
         EXPECT_EQ(Differ(p.painted.s, p.blitted.s, OnClassicSdl() || sdlBlits == 2 ? 0 : 1), "");
     }
+}
+
+namespace {
+
+// A 16-bit RGB 565 surface over a buffer of the given pitch (odd ones only through
+// SDL_CreateRGBSurfaceFrom), the buffer freed with it.
+struct PitchedSurface {
+    std::vector<Uint8> bytes;
+    SDL_Surface* s;
+    PitchedSurface(int w, int h, int pitch) : bytes(size_t(pitch) * h) {
+        s = SDL_CreateRGBSurfaceFrom(bytes.data(), w, h, 16, pitch, 0xf800, 0x07e0, 0x001f, 0);
+    }
+    ~PitchedSurface() { SDL_FreeSurface(s); }
+    PitchedSurface(const PitchedSurface&) = delete;
+    PitchedSurface& operator=(const PitchedSurface&) = delete;
+};
+
+// A sprite that draws a sheet it does not own.
+class Borrower : public Vexlet {
+public:
+    Borrower(SDL_Surface* sheet, int w, int h) {
+        m_Surface = sheet;
+        m_PixelWidth = sheet->w, m_PixelHeight = sheet->h;
+        m_BlockWidth = w, m_BlockHeight = h;
+    }
+};
+
+}  // namespace
+
+// Whether the processor reads a 16-bit word at an odd address: SDL's own blit of a surface of odd
+// pitch does (MIPS and ARMv5 stop the program with a bus error there).
+#if defined(__i386__) || defined(__x86_64__) || defined(__aarch64__) || \
+    defined(__ARM_FEATURE_UNALIGNED) || defined(__s390x__)
+constexpr bool kOddReads = true;
+#else
+constexpr bool kOddReads = false;
+#endif
+
+// Rows of a 16-bit sheet or target of odd pitch, where classic SDL's keyed copy drifts a byte a
+// row, are left to SDL on every build: the picture is SDL's own, byte for byte.
+TEST_F(Paint, OddPitchesAtSixteenBitsAreLeftToSdl) {
+    const struct {
+        const char* what;
+        int sheetPitch, targetPitch, sdlBlits;
+    } cases[] = {
+        {"even pitches: painted", 80, 144, 0},
+        {"an odd sheet pitch (its shadow is not)", 81, 144, 1},
+        {"an odd target pitch", 80, 145, 2},
+        {"both odd", 81, 145, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!kOddReads && (c.sheetPitch % 2 || c.targetPitch % 2)) continue;  // SDL cannot blit it
+        PitchedSurface sheet(36, 20, c.sheetPitch);
+        ASSERT_NE(sheet.s, nullptr) << SDL_GetError();
+        std::mt19937 rng(11);
+        FillRandom(rng, sheet.s, 0xf81f, 40);
+        SDL_SetColorKey(sheet.s, SDL_SRCCOLORKEY, 0xf81f);
+        Borrower v(sheet.s, 18, 20);
+        ASSERT_TRUE(v.InitShadow(3, 2, 90, 125));
+        ASSERT_TRUE(v.BuildMask());
+        v.SetPos(9, 7);
+        v.m_Frame = 1;
+        PitchedSurface painted(70, 40, c.targetPitch), blitted(70, 40, c.targetPitch);
+        FillRandom(rng, painted.s, 0, 0);
+        for (int y = 0; y < 40; ++y)
+            std::memcpy(PixelAddress(blitted.s, 0, y), PixelAddress(painted.s, 0, y), 140);
+        spy::state().blits = 0;
+        v.Draw(painted.s, 0, 0);
+        EXPECT_EQ(spy::state().blits, c.sdlBlits);
+        v.DropMask();
+        v.Draw(blitted.s, 0, 0);
+        EXPECT_EQ(Differ(painted.s, blitted.s), "");
+    }
+}
+
+// Once BuildMask has switched painting on, it stays on while the formats can be painted, whether
+// or not the mask is current; DropMask switches it off. A sheet assigned by hand to m_Surface is
+// not its record's: SDL blits it until BuildMask gives it a record of its own.
+TEST_F(Paint, PaintingFollowsTheSheetsRecord) {
+    SDL_Surface* first = MakeSurface(32, 32, 16);
+    SDL_Surface* second = MakeSurface(32, 32, 16);
+    std::mt19937 rng(5);
+    for (SDL_Surface* s : {first, second}) {
+        FillRandom(rng, s, 0xf81f, 50);
+        SDL_SetColorKey(s, SDL_SRCCOLORKEY, 0xf81f);
+    }
+    Borrower v(first, 32, 32);
+    ASSERT_TRUE(v.InitShadow(2, 2, 90, 125));
+    Surface target(MakeSurface(64, 64, 16));
+    auto blits = [&] {
+        spy::state().blits = 0;
+        v.Draw(target.s, 0, 0);
+        return spy::state().blits;
+    };
+    EXPECT_EQ(blits(), 2) << "no BuildMask yet";
+    ASSERT_TRUE(v.BuildMask());
+    EXPECT_EQ(blits(), 0);
+    // A key set after BuildMask: the mask is stale, the painting goes on.
+    testing_sdl::PutPixel(first, 0, 0, 0x1234);
+    SDL_SetColorKey(first, SDL_SRCCOLORKEY, 0x1234);  // behind the sprite's back: the mask is stale
+    EXPECT_EQ(blits(), 0);
+    v.m_Surface = second;  // by hand: no record of its own
+    EXPECT_EQ(blits(), 2) << "painting is the record's, and this sheet has none";
+    v.m_Surface = first;  // its record again
+    EXPECT_EQ(blits(), 0);
+    v.DropMask();
+    EXPECT_EQ(blits(), 2);
+    v.m_Surface = nullptr;
+    SDL_FreeSurface(first);
+    SDL_FreeSurface(second);
 }

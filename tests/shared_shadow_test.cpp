@@ -153,6 +153,49 @@ TEST_F(SharedShadow, EitherSpriteMayTakeAnotherShadowLater) {
     EXPECT_EQ(second->refcount, 2);
 }
 
+// Sharing another sheet drops the shadow cast from the old one: the sprite draws as a fresh sharer
+// of the new sheet, and offers no shadow to share. Sharing the sheet it is on keeps its shadow.
+TEST_F(SharedShadow, SharingAnotherSheetDropsTheOldSheetsShadow) {
+    auto owner = Load(60);
+    auto other = Load(-1);  // the same file, another sheet
+    Vexlet fresh(other.get());
+    const std::vector<Uint32> asFresh = Drawn(fresh);
+    for (bool sharedShadow : {false, true}) {
+        SCOPED_TRACE(sharedShadow ? "a shared shadow" : "its own shadow");
+        auto mover = Load(60);
+        if (sharedShadow) {
+            ASSERT_EQ(mover->ShareShadow(owner.get()), SDL_FALSE) << "another sheet";
+            ASSERT_EQ(mover->Create(owner.get()), SDL_TRUE);
+            ASSERT_EQ(mover->m_Shadowed, SDL_FALSE) << "the first sheet's shadow went";
+            ASSERT_EQ(mover->ShareShadow(owner.get()), SDL_TRUE);
+        }
+        SDL_Surface* old = mover->m_Shadow;
+        spy::Reset();
+        ASSERT_EQ(mover->Create(other.get()), SDL_TRUE);
+        EXPECT_EQ(mover->m_Shadowed, SDL_FALSE);
+        EXPECT_EQ(mover->m_Shadow, nullptr);
+        EXPECT_EQ(spy::state().frees[old], 1) << "let go of once";
+        EXPECT_EQ(spy::state().gone[old], sharedShadow ? 0 : 1) << "a shared one stays the owner's";
+        EXPECT_EQ(Drawn(*mover), asFresh);
+        Vexlet taker(other.get());
+        EXPECT_EQ(taker.ShareShadow(mover.get()), SDL_FALSE);
+        EXPECT_EQ(taker.ShareShadow(&fresh), SDL_FALSE);
+        EXPECT_EQ(taker.m_Shadowed, SDL_FALSE);
+    }
+    EXPECT_EQ(owner->m_Shadow->refcount, 1);
+
+    // On its own sheet, through itself or a sharer, the shadow stays.
+    Vexlet sameSheet(owner.get());
+    SDL_Surface* shadow = owner->m_Shadow;
+    const std::vector<Uint32> before = Drawn(*owner);
+    ASSERT_EQ(owner->Create(&sameSheet), SDL_TRUE);
+    ASSERT_EQ(owner->Create(owner.get()), SDL_TRUE);
+    EXPECT_EQ(owner->m_Shadowed, SDL_TRUE);
+    EXPECT_EQ(owner->m_Shadow, shadow);
+    EXPECT_EQ(shadow->refcount, 1);
+    EXPECT_EQ(Drawn(*owner), before);
+}
+
 // Null, a sprite without a shadow, a sprite on another sheet (even one loaded from the same file)
 // or a sharer without a sheet: SDL_FALSE, and the sprite keeps its own shadow and settings.
 TEST_F(SharedShadow, RefusesWhatItCannotShareAndChangesNothing) {

@@ -81,14 +81,15 @@ public:
     // assigns to m_Surface stays the caller's: the sprite never frees it.
 
     // Loads a BMP and converts it to the display's format. SDL_FALSE, and nothing changes, when
-    // Filename is null, the file cannot be read as an image or no video mode is set. Resets the
+    // Filename is null, w or h is below 1, the file cannot be read as an image, the sheet is
+    // smaller than one frame or no video mode is set; num is taken as given. Resets the
     // position, m_VelX and m_VelY, the frame and animation values (m_NbTotFrame becomes num),
     // state, type, angle, links, m_ShadowValue and m_AlphaValue, and drops the shadow of the
     // earlier sheet. Keeps the objective, m_VelR, m_ColorKey, the shadow's offset and alpha, and
     // the groups. The new sheet is neither keyed nor masked: key, mask and shadow it again.
     SDL_bool Create(const char* Filename, int w, int h, int num);
-    // Shares pTile's sheet and frame size. SDL_FALSE, and nothing changes, when pTile is null or
-    // has no sheet.
+    // Shares pTile's sheet and frame size; a shadow cast from another sheet than pTile's is
+    // dropped. SDL_FALSE, and nothing changes, when pTile is null or has no sheet.
     SDL_bool Create(Vexlet* pTile);
 
     int min(int num1, int num2) { return num1 < num2 ? num1 : num2; }
@@ -169,11 +170,14 @@ public:
     // offsets count as 0), over the shadow when there is one. Draws nothing without a target, a
     // usable sheet, or a frame that lies wholly inside the sheet.
     //
-    // Without a current mask, both are SDL_BlitSurface calls. While the sheet has one, the class
-    // paints them itself, vectorised, whenever it can paint exactly the bytes of classic SDL
-    // 1.2's software blit of the surfaces as they are now: a software target, neither it nor the
-    // sheet nor the shadow run-length encoded or locked, of the sheet's format at 15, 16 or 32
-    // bits and without alpha channel, and a keyed sheet and shadow; SDL blits the rest. The
+    // Until BuildMask has been called for the sheet (and after DropMask), both are
+    // SDL_BlitSurface calls. After it, the class paints them itself, vectorised, whenever it can
+    // paint exactly the bytes of classic SDL 1.2's software blit of the surfaces as they are now:
+    // a software target, neither it nor the sheet nor the shadow run-length encoded or locked, of
+    // the sheet's format at 15, 16 or 32 bits without alpha channel or palette (three channels
+    // of 1 to 8 bits in 2 bytes, of a byte each in 4; on processors without vectors only RGB 565,
+    // RGB 555, xRGB and xBGR), rows on whole pixels, and a keyed sheet and shadow; SDL blits the
+    // rest. The
     // frame's colours and opacity are the sheet's live pixels against its live key; the shadow's
     // are its own (m_Shadow's key, alpha and pixels, read at each call), never the sheet's mask.
     void Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY);
@@ -205,15 +209,18 @@ protected:
 private:
     // The groups' pixel sweeps leave out a sprite whose frame is known clear.
     friend struct vexlet_group::State;
-    struct SheetMasks;
-    // Whether the sheet's current mask shows no opaque pixel in frame m_Frame (sheet_masks.h).
+    struct SheetRecord;
+    void Hold(SDL_Surface* sheet, SheetRecord* record);
+    void HoldShadow(SDL_Surface* shadow, SheetRecord* record);
+    void DropShadow();
+    const SheetRecord* CurrentMask() const;
+    // Whether the sheet's current mask shows no opaque pixel in frame m_Frame (sheet_record.h).
     bool FrameKnownClear() const;
-    void Hold(SDL_Surface* sheet, SheetMasks* masks);
-    const SheetMasks* CurrentMasks() const;
     void RekeyMask();
 
-    SDL_Surface* m_Held = nullptr;  // the sheet whose reference this sprite holds, or null
-    SheetMasks* m_Masks = nullptr;  // the mask of m_Held, shared with its other holders
+    SDL_Surface* m_Held = nullptr;         // the sheet whose reference this sprite holds, or null
+    SheetRecord* m_Sheet = nullptr;        // m_Held's record, shared with its other holders
+    SheetRecord* m_ShadowSheet = nullptr;  // the record of the shadow this sprite cast or shares
 };
 
 #endif

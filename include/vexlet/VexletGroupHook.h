@@ -1,5 +1,5 @@
 // The sprite's link to the groups it is in: a base of Vexlet with nothing public, which only the
-// group's record of a sprite reads and writes, so that the sprite needs no friend.
+// group's record of a sprite reads and writes.
 #ifndef VEXLET_GROUP_HOOK_H
 #define VEXLET_GROUP_HOOK_H
 

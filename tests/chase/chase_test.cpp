@@ -584,17 +584,18 @@ TEST_F(ChaseGame, ThePlayersCarIsBlueAndTheComputerCarsRed) {
 }
 
 // A sheet too small for what the game draws from it is a problem naming the file, its size and
-// what it must hold, in the game and in the program (status 1).
+// what it must hold, in the game and in the program (status 1). A sheet smaller than one frame is
+// refused by Create itself, which names the frame.
 TEST_F(ChaseGame, ASheetOfTheWrongSizeIsAProblem) {
     const struct {
         const char* file;
         int w, h;
         const char* must;
     } cases[] = {
-        {"Voiture2.bmp", 10, 10, "must hold 24 frames of 32 x 32"},
-        {"Player.bmp", 192, 96, "must hold 24 frames of 32 x 32"},
-        {"Obstacles.bmp", 48, 24, "must hold 3 frames of 24 x 24"},
-        {"Ground.bmp", 640, 479, "must cover the 640 x 480 window"},
+        {"Voiture2.bmp", 10, 10, ", smaller than one frame of 32 x 32"},
+        {"Player.bmp", 192, 96, "; it must hold 24 frames of 32 x 32"},
+        {"Obstacles.bmp", 48, 24, "; it must hold 3 frames of 24 x 24"},
+        {"Ground.bmp", 640, 479, ", smaller than one frame of 640 x 480"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -605,7 +606,7 @@ TEST_F(ChaseGame, ASheetOfTheWrongSizeIsAProblem) {
         Chase g(1);
         EXPECT_FALSE(g.Load());
         const std::string expected = std::string(c.file) + " is " + std::to_string(c.w) + " x " +
-                                     std::to_string(c.h) + " pixels; it " + c.must;
+                                     std::to_string(c.h) + " pixels" + c.must;
         EXPECT_EQ(SDL_GetError(), expected);
         WriteFile(c.file, good);
     }
@@ -716,7 +717,8 @@ TEST_F(ChaseGame, TheProgramReportsProblemsAndBadArguments) {
             SDL_SaveBMP(small, "Voiture2.bmp");
             RunProgram({});
         },
-        ::testing::ExitedWithCode(1), "^Problem: Voiture2.bmp is 10 x 10 pixels; it must hold 24");
+        ::testing::ExitedWithCode(1),
+        "^Problem: Voiture2.bmp is 10 x 10 pixels, smaller than one frame of 32 x 32");
     // Help anywhere, whatever else is there, goes to stdout with the controls, and is no error.
     const std::vector<std::string> helps[] = {
         {"--help"}, {"-h"}, {"--seed", "4294967295", "--help"}, {"--help", "me"}, {"--seed", "-h"}};

@@ -34,21 +34,20 @@ void Kernels(Input& in) {
     const uint32_t key = in.U32() >> (f.bytes == 2 && in.Byte() % 4 ? 16 : 0);
     const uint8_t alpha = static_cast<uint8_t>(in.Small(1, 254));
     const bool blend = in.Byte() % 2;
-    using vexlet_paint::Kernels;
     std::vector<uint8_t> expected = dst;
     const vexlet_paint::Rows one{src.data(), pitch, expected.data(), pitch, w, h};
+    const vexlet_paint::KernelSet& portable = vexlet_paint::Set(vexlet_kernels::Kernels::kPortable);
     if (blend)
-        vexlet_paint::KeyedBlend(Kernels::kPortable, f, one, key, alpha);
+        portable.Blend(f, one, key, alpha);
     else
-        vexlet_paint::KeyedCopy(Kernels::kPortable, f, one, key);
-    for (Kernels k : {Kernels::kVectors, Kernels::kWide}) {
-        if (!vexlet_paint::Has(k)) continue;
+        portable.Copy(f, one, key);
+    for (const vexlet_paint::KernelSet* k : vexlet_paint::Sets()) {
         std::vector<uint8_t> painted = dst;
         const vexlet_paint::Rows rows{src.data(), pitch, painted.data(), pitch, w, h};
         if (blend)
-            vexlet_paint::KeyedBlend(k, f, rows, key, alpha);
+            k->Blend(f, rows, key, alpha);
         else
-            vexlet_paint::KeyedCopy(k, f, rows, key);
+            k->Copy(f, rows, key);
         if (painted != expected) abort();
     }
 }
@@ -81,7 +80,7 @@ void Painter(Input& in) {
                            static_cast<Uint16>(in.Small(0, 30))};
     const int x = in.Byte() % 2 ? in.S16() : in.Small(-45, 65);
     const int y = in.Byte() % 2 ? in.S16() : in.Small(-25, 35);
-    if (vexlet_painter::TryPaint(src, from, a, x, y)) {
+    if (vexlet_draw::TryPaint(src, from, a, x, y)) {
         SDL_Rect sdlFrom = from, to = {Sint16(x), Sint16(y), 0, 0};
         SDL_BlitSurface(src, &sdlFrom, b, &to);
         // Classic SDL's own bytes; sdl12-compat rounds its own way.

@@ -1,17 +1,13 @@
-// The record that the sprites holding one sheet share: the sheet's opacity mask and what it was
-// built from, so that the mask answers only while the sheet is still so; and which frames the
-// mask shows without an opaque pixel, so that the groups' pixel sweeps leave those out.
-#ifndef VEXLET_SHEET_MASKS_H
-#define VEXLET_SHEET_MASKS_H
+// Which frames of a sheet's mask hold no opaque pixel, a bit a frame, so that the groups' pixel
+// sweeps leave sprites showing such a frame out.
+#ifndef VEXLET_CLEAR_FRAMES_H
+#define VEXLET_CLEAR_FRAMES_H
 
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <utility>
 
-#include "Vexlet.h"
 #include "overlap.h"
-#include "platform.h"
 
 namespace vexlet_masks {
 
@@ -70,43 +66,5 @@ private:
 };
 
 }  // namespace vexlet_masks
-
-// A sheet's mask and what it was built from: it answers only while the sheet is still so. Shared
-// by the sprites that hold the sheet; the last of them deletes it.
-struct Vexlet::SheetMasks {
-    int users = 1;
-    vexlet_overlap::Mask mask;
-    const SDL_Surface* surface = nullptr;
-    const void* pixels = nullptr;
-    int pitch = 0, w = 0, h = 0, bpp = 0;
-    Uint32 key = 0;
-    vexlet_masks::ClearFrames clear;  // of this mask, for the frames of its builder
-
-    // Takes the mask of s as it is now.
-    void Remember(vexlet_overlap::Mask&& m, const SDL_Surface* s) {
-        clear.Forget();
-        mask = std::move(m);
-        surface = s;
-        pixels = s->pixels;
-        pitch = s->pitch;
-        w = s->w;
-        h = s->h;
-        bpp = s->format->BitsPerPixel;
-        key = vexlet_platform::Key(s);
-    }
-
-    bool Current(const SDL_Surface* s) const {
-        return !mask.Empty() && s == surface && s->pixels == pixels && s->pitch == pitch &&
-               s->w == w && s->h == h && s->format->BitsPerPixel == bpp &&
-               vexlet_platform::Key(s) == key;
-    }
-};
-
-// Reads only the sprite's frame fields and the shared record where the frame is not clear, which
-// is nearly always; the sheet is asked whether the mask is still its own only where it is.
-inline bool Vexlet::FrameKnownClear() const {
-    return m_Masks && m_Masks->clear.Clear(m_BlockWidth, m_BlockHeight, m_PixelWidth, m_Frame) &&
-           m_Surface && m_Masks->Current(m_Surface);
-}
 
 #endif
