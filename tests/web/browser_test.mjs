@@ -341,9 +341,10 @@ example('car', 'the car demo', (ex) => {
 // The swarm's caption: its cars, pairs and the last pass's milliseconds drawing and colliding.
 const swarmCaption = /^Swarm — (\d+) cars, (\d+) pairs, (\d+\.\d) ms drawing, (\d+\.\d) ms collisions$/;
 
-const median = (values) => {
+// The value below which the fraction q of the values lie (by the nearest rank).
+const quantile = (values, q) => {
   const v = [...values].sort((a, b) => a - b);
-  return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
+  return v[Math.min(v.length - 1, Math.floor(q * v.length))];
 };
 
 // This machine's own swarm, of the same sources, in a window of a virtual display (Xvfb): its
@@ -383,8 +384,8 @@ example('swarm', 'the swarm', (ex) => {
     checkPage(ex.page);
   });
 
-  // Both at once, so that both see the same load on the machine: the medians of the captions
-  // over the same seconds. The page's pixels are twice the desktop window's (32 bits against 16)
+  // Both at once, so that both see the same load on the machine: the medians of their captions'
+  // times over the same seconds (the lower quartiles are among the figures too). The page's pixels are twice the desktop window's (32 bits against 16)
   // in vectors of half the width (16 bytes against AVX2's 32): drawing takes 2 to 3 times the
   // desktop's, so 2x is still to come (a check marked to do, which reports without failing the
   // run); 4x holds, where each blit a canvas drawImage took 16x.
@@ -392,7 +393,7 @@ example('swarm', 'the swarm', (ex) => {
   const measure = async () => {
     if (measured) return measured;
     const cars = Number(caption.exec(await ex.page.title())[1]);
-    const seconds = 6;
+    const seconds = 10;
     const desktop = desktopSwarm(cars, seconds);
     const browser = [];
     await sleep(1000);
@@ -402,14 +403,20 @@ example('swarm', 'the swarm', (ex) => {
     }
     const seen = await desktop;
     assert.ok(seen.length >= 10 && browser.length >= 10, `${seen.length} and ${browser.length} captions`);
-    const times = (captions, i) => median(captions.map((m) => Number(m[i])));
-    const f = {
-      cars,
-      browserDrawMs: times(browser, 3), desktopDrawMs: times(seen, 3),
-      browserCollideMs: times(browser, 4), desktopCollideMs: times(seen, 4),
-    };
-    f.drawRatio = +(f.browserDrawMs / f.desktopDrawMs).toFixed(2);
-    f.collideRatio = +(f.browserCollideMs / f.desktopCollideMs).toFixed(2);
+    const times = (captions, i, q) => quantile(captions.map((m) => Number(m[i])), q);
+    const f = { cars, captions: [browser.length, seen.length] };
+    for (const [q, name] of [[0.25, 'LowerQuartile'], [0.5, 'Median']]) {
+      f[`browserDrawMs${name}`] = times(browser, 3, q);
+      f[`desktopDrawMs${name}`] = times(seen, 3, q);
+      f[`browserCollideMs${name}`] = times(browser, 4, q);
+      f[`desktopCollideMs${name}`] = times(seen, 4, q);
+    }
+    const ratio = (a, b) => +(f[a] / f[b]).toFixed(2);
+    f.drawRatio = ratio('browserDrawMsMedian', 'desktopDrawMsMedian');
+    f.collideRatio = ratio('browserCollideMsMedian', 'desktopCollideMsMedian');
+    f.drawRatioOfLowerQuartiles = ratio('browserDrawMsLowerQuartile', 'desktopDrawMsLowerQuartile');
+    f.collideRatioOfLowerQuartiles =
+      ratio('browserCollideMsLowerQuartile', 'desktopCollideMsLowerQuartile');
     figures.swarmTimes = f;
     console.log(JSON.stringify(f));
     measured = f;
