@@ -6,8 +6,8 @@
 namespace vexlet_kernels {
 
 // Plain words everywhere (one pixel at a time for the painter, 64-bit words for the scans);
-// 16-byte vectors (SSE2 on x86, NEON on ARM) where the compiler targets them; 32-byte AVX2 vectors
-// besides on x86-64 processors that have them. Each set a build has implies the narrower ones. An
+// 16-byte vectors (SSE2 on x86, NEON on ARM, WebAssembly's SIMD in a browser) where the compiler
+// targets them; 32-byte AVX2 vectors besides on x86-64 processors that have them. Each set a build has implies the narrower ones. An
 // engine without kernels of a width runs the next narrower set it has: the scans have no AVX2.
 enum class Kernels { kPortable, kVectors, kWide };
 
@@ -30,7 +30,7 @@ inline bool Has(Kernels k) { return k <= Widest(); }
 // The set that runs for k: k itself where Has(k), else the widest.
 inline Kernels Runs(Kernels k) { return Has(k) ? k : Widest(); }
 
-// The instruction set of the set that runs for k: "avx2", "sse2", "neon" or "portable".
+// The instruction set of the set that runs for k: "avx2", "sse2", "neon", "wasm" or "portable".
 const char* Name(Kernels k);
 
 }  // namespace vexlet_kernels
