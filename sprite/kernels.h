@@ -7,8 +7,9 @@ namespace vexlet_kernels {
 
 // Plain words everywhere (one pixel at a time for the painter, 64-bit words for the scans);
 // 16-byte vectors (SSE2 on x86, NEON on ARM, WebAssembly's SIMD in a browser) where the compiler
-// targets them; 32-byte AVX2 vectors besides on x86-64 processors that have them. Each set a build has implies the narrower ones. An
-// engine without kernels of a width runs the next narrower set it has: the scans have no AVX2.
+// targets them; 32-byte AVX2 vectors besides on x86-64 processors that have them. Each set a
+// build has implies the narrower ones. An engine without kernels of a width runs the next
+// narrower set it has: the scans have no AVX2.
 enum class Kernels { kPortable, kVectors, kWide };
 
 // What the processor offers the kernels: asked once, in kernels.cpp.
