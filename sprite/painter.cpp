@@ -56,15 +56,14 @@ bool SameFormat(const Source& s, const SDL_PixelFormat* t) {
 }
 
 // SDL_UpperBlit's clipping: the source rectangle to the source, then the place to the target's
-// clip rectangle. False when nothing is left.
-bool Clip(const SDL_Surface* src, const SDL_Rect& from, const SDL_Surface* target, int x, int y,
+// clip rectangle, clip. False when nothing is left.
+bool Clip(const SDL_Surface* src, const SDL_Rect& from, const SDL_Rect& clip, int x, int y,
           SDL_Rect* source, SDL_Rect* place) {
     int sx = from.x, sy = from.y, w = from.w, h = from.h;
     if (sx < 0) w += sx, x -= sx, sx = 0;
     if (sy < 0) h += sy, y -= sy, sy = 0;
     w = std::min(w, src->w - sx);
     h = std::min(h, src->h - sy);
-    const SDL_Rect& clip = target->clip_rect;
     if (clip.x > x) w -= clip.x - x, sx += clip.x - x, x = clip.x;
     if (clip.y > y) h -= clip.y - y, sy += clip.y - y, y = clip.y;
     w = std::min(w, clip.x + clip.w - x);
@@ -74,6 +73,46 @@ bool Clip(const SDL_Surface* src, const SDL_Rect& from, const SDL_Surface* targe
     *place = {Sint16(x), Sint16(y), Uint16(w), Uint16(h)};
     return true;
 }
+
+// The rows of src's rectangle source and of target's rectangle place, of B bytes a pixel.
+vexlet_paint::Rows RowsOf(SDL_Surface* src, const SDL_Rect& source, SDL_Surface* target,
+                          const SDL_Rect& place, int B) {
+    vexlet_paint::Rows rows;
+    rows.src = static_cast<const Uint8*>(src->pixels) + source.y * long(src->pitch) + source.x * B;
+    rows.srcPitch = src->pitch;
+    rows.dst = static_cast<Uint8*>(target->pixels) + place.y * long(target->pitch) + place.x * B;
+    rows.dstPitch = target->pitch;
+    rows.width = place.w;
+    rows.height = place.h;
+    return rows;
+}
+
+#ifdef __EMSCRIPTEN__
+// In the browser (platform.h): only into SDL's screen while the program holds it locked, from the
+// pixels that the last lock of src left in memory (SetColorKey, InitShadow and BuildMask lock it;
+// Draw paints only a sprite with a current mask). The canvas draws a pixel of alpha 0, which reads
+// as the key, 0, not at all, and one of alpha 255 as it is, blended by the surface's alpha; a
+// pixel of its own translucency is painted opaque, as SDL_DisplayFormat would make it.
+bool TryPaintLocked(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, int y) {
+    if (!src || !target || src == target || !src->pixels || !target->pixels ||
+        src->format->BytesPerPixel != 4 || target->format->BytesPerPixel != 4)
+        return false;
+    SDL_Rect clip, source, place;
+    const int alpha = vexlet_platform::LockedScreenAlpha(src, target, &clip);
+    if (alpha < 0) return false;
+    if (!Clip(src, from, clip, x, y, &source, &place) || alpha == 0) return true;
+    const vexlet_paint::Rows rows = RowsOf(src, source, target, place, 4);
+    const vexlet_paint::Format& format = vexlet_platform::kCanvasFormat;
+    const vexlet_paint::KernelSet& kernels = vexlet_paint::Sets().Widest();
+    const int id = int(vexlet_paint::Identify(format));
+    const Uint32 key = vexlet_platform::Key(src);
+    if (alpha == SDL_ALPHA_OPAQUE)
+        kernels.copy[id](format, rows, key);
+    else
+        kernels.blend[id](format, rows, key, static_cast<Uint8>(alpha));
+    return true;
+}
+#endif
 
 }  // namespace
 
@@ -107,20 +146,14 @@ bool Paint(Source& source, SDL_Surface* src, const SDL_Rect& from, SDL_Surface* 
     const bool blend = (src->flags & SDL_SRCALPHA) && alpha != SDL_ALPHA_OPAQUE;
 
     SDL_Rect clipped, place;
-    if (!Clip(src, from, target, x, y, &clipped, &place) || (blend && alpha == 0)) return true;
+    if (!Clip(src, from, target->clip_rect, x, y, &clipped, &place) || (blend && alpha == 0))
+        return true;
     const vexlet_pixels::PixelAccess targetAccess(target);
     const vexlet_pixels::PixelAccess srcAccess(src);
     if (!targetAccess.ok() || !srcAccess.ok()) return false;
 
     const int B = source.format.bytes;
-    vexlet_paint::Rows rows;
-    rows.src =
-        static_cast<const Uint8*>(src->pixels) + clipped.y * long(src->pitch) + clipped.x * B;
-    rows.srcPitch = src->pitch;
-    rows.dst = static_cast<Uint8*>(target->pixels) + place.y * long(target->pitch) + place.x * B;
-    rows.dstPitch = target->pitch;
-    rows.width = place.w;
-    rows.height = place.h;
+    const vexlet_paint::Rows rows = RowsOf(src, clipped, target, place, B);
     if (!vexlet_paint::Aligned(rows, B)) return false;
     const Uint32 key = vexlet_platform::Key(src);
     if (blend)
@@ -134,6 +167,10 @@ bool Paint(Source& source, SDL_Surface* src, const SDL_Rect& from, SDL_Surface* 
 
 bool TryPaint(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, int y,
               Source* known) {
+#ifdef __EMSCRIPTEN__
+    static_cast<void>(known);
+    return TryPaintLocked(src, from, target, x, y);
+#endif
     if (known) return Paint(*known, src, from, target, x, y);
     Source made;
     return Paint(made, src, from, target, x, y);

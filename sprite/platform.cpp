@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "pixel_access.h"
 
 namespace vexlet_platform {
@@ -32,6 +36,26 @@ void Unread(const char* filename) {
 }  // namespace
 
 #ifdef __EMSCRIPTEN__
+
+// Emscripten's SDL keeps a surface's lock count, alpha and clip rectangle in JavaScript, in its
+// record of the surface; one call asks all three.
+EM_JS(int, vexlet_locked_screen_alpha,
+      (const SDL_Surface* src, const SDL_Surface* target, SDL_Rect* clip), {
+          var t = SDL.surfaces[target];
+          var s = SDL.surfaces[src];
+          if (target != SDL.screen || !t || !t.locked || !s) return -1;
+          var r = t.clipRect || {x : 0, y : 0, w : t.width, h : t.height};
+          HEAP32[clip >> 2] = r.x;
+          HEAP32[(clip >> 2) + 1] = r.y;
+          HEAP32[(clip >> 2) + 2] = r.w;
+          HEAP32[(clip >> 2) + 3] = r.h;
+          return s.alpha;
+      });
+
+int LockedScreenAlpha(const SDL_Surface* src, const SDL_Surface* target, SDL_Rect* clip) {
+    static_assert(sizeof(SDL_Rect) == 4 * sizeof(int), "Emscripten's SDL_Rect holds four ints");
+    return vexlet_locked_screen_alpha(src, target, clip);
+}
 
 bool SetKey(SDL_Surface* s, Uint32 key) {
     {

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include "paint.h"
+
 namespace vexlet_platform {
 
 // The pixel value that the masks, the pixel tests and the shadow take as transparent in s: its
@@ -22,10 +24,25 @@ bool SetKey(SDL_Surface* s, Uint32 key);
 // reach (the browser's SDL keeps it in JavaScript).
 inline bool BlendAlpha(const SDL_Surface* s, Uint8* alpha);
 
-// Whether the class may paint into target's pixels itself. In the browser only where no lock is
-// needed: a lock there copies the whole canvas out and back. Emscripten's SDL asks a lock of
-// every surface, so there SDL always blits.
+// Whether the class may paint into target's pixels itself on the desktop's terms (painter.h).
+// Never in the browser, where every surface asks a lock that copies its canvas out and back:
+// there the class paints only into a screen the program holds locked (LockedScreenAlpha).
 inline bool Paintable(const SDL_Surface* target);
+
+#ifdef __EMSCRIPTEN__
+// In the browser every SDL blit is a canvas drawImage, some microseconds each. While the program
+// holds SDL's screen locked (SDL_LockSurface, which copies the canvas into its pixels once; the
+// unlock copies them back, opaque), the class paints its keyed sheets and shadows into those
+// pixels instead: this is the alpha, 0 to 255, that SDL would blit src with (its SDL_SetAlpha),
+// with target that screen, held locked; -1 otherwise. clip gets the target's clip rectangle,
+// which Emscripten's SDL keeps out of the surface.
+int LockedScreenAlpha(const SDL_Surface* src, const SDL_Surface* target, SDL_Rect* clip);
+
+// The layout of every surface's pixels in the browser, as the kernels (paint.h) paint them: a
+// byte each of red, green, blue from the lowest, then alpha, which the kernels clear and the
+// screen's unlock makes opaque. A key's pixels read 0 (Key).
+inline constexpr vexlet_paint::Format kCanvasFormat = {4, {0, 8, 16}, {0, 0, 0}};
+#endif
 
 // The first bytes of a file and its size, for the loader's checks of its headers.
 struct FileHead {

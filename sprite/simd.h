@@ -5,7 +5,8 @@
 // template, so that each unit that includes it gets its own copy.
 //
 // SSE2 on x86, NEON on ARM (32-bit ARM with -mfpu=neon as 64-bit ARM; little-endian only, as the
-// lanes gather bytes in that order), AVX2 besides on x86-64 processors that have it (the painter's
+// lanes gather bytes in that order), WebAssembly's 128-bit SIMD where Emscripten builds with
+// -msimd128, AVX2 besides on x86-64 processors that have it (the painter's
 // paint_avx2.cpp, asked at run time); none of them where VEXLET_PORTABLE asks for the portable
 // kernels alone.
 #ifndef VEXLET_SIMD_H
@@ -23,6 +24,10 @@
 #define VEXLET_SIMD_NEON 1
 #define VEXLET_SIMD 1
 #include <arm_neon.h>
+#elif defined(__wasm_simd128__) && !defined(VEXLET_PORTABLE)
+#define VEXLET_SIMD_WASM 1
+#define VEXLET_SIMD 1
+#include <wasm_simd128.h>
 #endif
 // The AVX2 unit is built (CMake says so) only beside SSE2.
 #if VEXLET_SIMD_SSE2 && defined(VEXLET_HAS_AVX2_UNIT)
@@ -183,6 +188,53 @@ struct Lanes {
         sum = vpadd_u8(sum, sum);
         return vget_lane_u8(sum, 0) | uint32_t{vget_lane_u8(sum, 1)} << 8;
     }
+};
+#elif VEXLET_SIMD_WASM
+struct Lanes {
+    using T = v128_t;
+    using Count = uint32_t;  // WebAssembly's shifts take a scalar count
+    using Count64 = uint32_t;
+    static constexpr const char* kName = "wasm";
+    static T Load(const void* p) { return wasm_v128_load(p); }
+    static void Store(void* p, T v) { wasm_v128_store(p, v); }
+    static T Zero() { return wasm_i32x4_splat(0); }
+    static T Splat8(uint32_t k) { return wasm_i8x16_splat(static_cast<int8_t>(k)); }
+    static T Splat16(uint32_t k) { return wasm_i16x8_splat(static_cast<int16_t>(k)); }
+    static T Splat32(uint32_t k) { return wasm_i32x4_splat(static_cast<int32_t>(k)); }
+    static T Splat64(uint64_t k) { return wasm_i64x2_splat(static_cast<int64_t>(k)); }
+    static Count Bits(int n) { return static_cast<Count>(n); }
+    static Count64 Bits64(int n) { return static_cast<Count64>(n); }
+    static T And(T a, T b) { return wasm_v128_and(a, b); }
+    static T Or(T a, T b) { return wasm_v128_or(a, b); }
+    static T Add16(T a, T b) { return wasm_i16x8_add(a, b); }
+    static T Sub16(T a, T b) { return wasm_i16x8_sub(a, b); }
+    static T Mul16(T a, T b) { return wasm_i16x8_mul(a, b); }
+    static T Right16(T v, Count n) { return wasm_u16x8_shr(v, n); }
+    static T Left16(T v, Count n) { return wasm_i16x8_shl(v, n); }
+    // WebAssembly takes a shift count modulo the lane's width, where SSE2 and NEON give 0 for 64.
+    static T Right64(T v, Count64 n) { return n < 64 ? wasm_u64x2_shr(v, n) : Zero(); }
+    static T Left64(T v, Count64 n) { return n < 64 ? wasm_i64x2_shl(v, n) : Zero(); }
+    template <int N>
+    static T Right16(T v) {
+        return wasm_u16x8_shr(v, N);
+    }
+    template <int N>
+    static T Left16(T v) {
+        return wasm_i16x8_shl(v, N);
+    }
+    template <int N>
+    static T Left32(T v) {
+        return wasm_i32x4_shl(v, N);
+    }
+    static T Eq8(T a, T b) { return wasm_i8x16_eq(a, b); }
+    static T Eq16(T a, T b) { return wasm_i16x8_eq(a, b); }
+    static T Eq32(T a, T b) { return wasm_i32x4_eq(a, b); }
+    static T Select(T m, T a, T b) { return wasm_v128_bitselect(a, b, m); }
+    static bool All(T m) { return wasm_i8x16_all_true(m); }
+    static bool None(T v) { return !wasm_v128_any_true(v); }
+    static T Narrow16(T a, T b) { return wasm_i8x16_narrow_i16x8(a, b); }
+    static T Narrow32(T a, T b) { return wasm_i16x8_narrow_i32x4(a, b); }
+    static uint32_t MoveMask(T m) { return wasm_i8x16_bitmask(m); }
 };
 #endif
 

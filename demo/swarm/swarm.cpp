@@ -88,6 +88,9 @@ bool Swarm::Load() {
         sheet->InitShadow(kShadowOffset, kShadowOffset, kShadowGrey, kShadowAlpha);
     }
     SetMasks(true);
+#ifdef __EMSCRIPTEN__
+    ground_->BuildMask();  // Draw paints a sprite with a mask into the locked screen (Render)
+#endif
     Add(start_cars_);
     SetCaption();
     return true;
@@ -269,6 +272,11 @@ void Swarm::DrawGround(SDL_Surface* screen) {
 
 void Swarm::Render(SDL_Surface* screen) {
     const auto t0 = std::chrono::steady_clock::now();
+#ifdef __EMSCRIPTEN__
+    // In a browser each SDL blit is a canvas drawImage: with the screen locked, the ground and
+    // the cars are painted into its pixels, which the unlock puts on the canvas (docs/browser.md).
+    SDL_LockSurface(screen);
+#endif
     DrawGround(screen);
     for (const std::unique_ptr<Racer>& c : cars_) {
         if (!c->touching) {
@@ -282,6 +290,11 @@ void Swarm::Render(SDL_Surface* screen) {
         blue_->Draw(screen, 0, 0);
     }
     draw_ms_ = MsSince(t0);
+#ifdef __EMSCRIPTEN__
+    // The browser's flip: the unlock puts the pixels on the canvas, as SDL_Flip puts a desktop's
+    // in the window, and the drawing time counts neither.
+    SDL_UnlockSurface(screen);
+#endif
 }
 
 // D: the picture as "Swarm.bmp" (in a browser, a Swarm.png download).

@@ -3,6 +3,7 @@
 // Usage: node tests/web/browser_test.mjs SITE [OUTPUT], SITE being what scripts/web builds. It
 // leaves screenshots, the downloads and the measured figures in OUTPUT (SITE/../test-output).
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -337,8 +338,35 @@ example('car', 'the car demo', (ex) => {
   });
 });
 
+// The swarm's caption: its cars, pairs and the last pass's milliseconds drawing and colliding.
+const swarmCaption = /^Swarm — (\d+) cars, (\d+) pairs, (\d+\.\d) ms drawing, (\d+\.\d) ms collisions$/;
+
+// The value below which the fraction q of the values lie (by the nearest rank).
+const quantile = (values, q) => {
+  const v = [...values].sort((a, b) => a - b);
+  return v[Math.min(v.length - 1, Math.floor(q * v.length))];
+};
+
+// This machine's own swarm, of the same sources, in a window of a virtual display (Xvfb): its
+// captions read every quarter of a second for the seconds given, after one to settle.
+function desktopSwarm(cars, seconds) {
+  const folder = join(dirname(site), 'host/demo/swarm');
+  const reads = Math.round(seconds * 4);
+  const script = `./vexlet_swarm --cars ${cars} & sleep 1;
+    for i in $(seq ${reads}); do xdotool search --name '^Swarm' getwindowname 2>/dev/null | head -1; sleep 0.25; done;
+    kill %1`;
+  return new Promise((done, fail) => {
+    const run = spawn('xvfb-run', ['-a', '-s', '-screen 0 800x600x24', 'bash', '-c', script],
+                      { cwd: folder, stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    run.stdout.on('data', (d) => (out += d));
+    run.on('error', fail);
+    run.on('exit', () => done(out.split('\n').map((l) => swarmCaption.exec(l)).filter(Boolean)));
+  });
+}
+
 example('swarm', 'the swarm', (ex) => {
-  const caption = /^Swarm — (\d+) cars, (\d+) pairs, \d+\.\d ms drawing, \d+\.\d ms collisions$/;
+  const caption = swarmCaption;
   const count = async (cars) => until(`${cars} cars in the title`, async () => {
     const title = await ex.page.title();
     const m = caption.exec(title);
@@ -357,6 +385,58 @@ example('swarm', 'the swarm', (ex) => {
     checkPage(ex.page);
   });
 
+  // Both at once, so that both see the same load on the machine: the medians of their captions'
+  // times over the same seconds (the lower quartiles are among the figures too). The page's
+  // pixels are twice the desktop window's (32 bits against 16) in vectors of half the width (16
+  // bytes against AVX2's 32): drawing takes 2 to 3 times the desktop's, so 2x is still to come
+  // (a check marked to do, which reports without failing the run); 4x holds, where a canvas
+  // drawImage for each blit took 16x.
+  let measured;
+  const measure = async () => {
+    if (measured) return measured;
+    const cars = Number(caption.exec(await ex.page.title())[1]);
+    const seconds = 10;
+    const desktop = desktopSwarm(cars, seconds);
+    const browser = [];
+    await sleep(1000);
+    for (let end = Date.now() + seconds * 1000; Date.now() < end; await sleep(250)) {
+      const m = caption.exec(await ex.page.title());
+      if (m && Number(m[1]) === cars) browser.push(m);
+    }
+    const seen = await desktop;
+    assert.ok(seen.length >= 10 && browser.length >= 10, `${seen.length} and ${browser.length} captions`);
+    const times = (captions, i, q) => quantile(captions.map((m) => Number(m[i])), q);
+    const f = { cars, captions: [browser.length, seen.length] };
+    for (const [q, name] of [[0.25, 'LowerQuartile'], [0.5, 'Median']]) {
+      f[`browserDrawMs${name}`] = times(browser, 3, q);
+      f[`desktopDrawMs${name}`] = times(seen, 3, q);
+      f[`browserCollideMs${name}`] = times(browser, 4, q);
+      f[`desktopCollideMs${name}`] = times(seen, 4, q);
+    }
+    const ratio = (a, b) => +(f[a] / f[b]).toFixed(2);
+    f.drawRatio = ratio('browserDrawMsMedian', 'desktopDrawMsMedian');
+    f.collideRatio = ratio('browserCollideMsMedian', 'desktopCollideMsMedian');
+    f.drawRatioOfLowerQuartiles = ratio('browserDrawMsLowerQuartile', 'desktopDrawMsLowerQuartile');
+    f.collideRatioOfLowerQuartiles =
+      ratio('browserCollideMsLowerQuartile', 'desktopCollideMsLowerQuartile');
+    figures.swarmTimes = f;
+    console.log(JSON.stringify(f));
+    measured = f;
+    return f;
+  };
+
+  test('draws within 4x and collides within 1.5x the times of the desktop window', async () => {
+    const f = await measure();
+    assert.ok(f.drawRatio <= 4, `drawing ${JSON.stringify(f)}`);
+    assert.ok(f.collideRatio <= 1.5, `collisions ${JSON.stringify(f)}`);
+    checkPage(ex.page);
+  });
+
+  test('draws within 2x the time of the desktop window', { todo: 'the 2x goal' }, async () => {
+    const f = await measure();
+    assert.ok(f.drawRatio <= 2, `drawing ${JSON.stringify(f)}`);
+  });
+
   test('Up and Down add and remove 500 cars', async () => {
     await ex.page.keyboard.press('ArrowUp');
     await count(1500);
@@ -369,5 +449,29 @@ example('swarm', 'the swarm', (ex) => {
   test('D offers the picture as a download', async () => {
     await checkDownload(ex.page, 'Swarm.png');
     checkPage(ex.page);
+  });
+});
+
+describe('the kernels', () => {
+  test('the vector kernels paint and scan as the portable ones do', async () => {
+    const page = await browser.newPage();
+    page.problems = [];
+    page.on('pageerror', (e) => page.problems.push(`uncaught: ${e.message}`));
+    page.on('console', (m) => {
+      if (m.type() === 'error') page.problems.push(`console error: ${m.text()}`);
+    });
+    await page.goto(`${base}/kernels.html`, { waitUntil: 'load' });
+    const done = await until('the kernels\' verdict', async () => {
+      const title = await page.title();
+      const m = /^Kernels — (\w+) painter, (\w+) scans: (\d+) cases, (\d+) differ$/.exec(title);
+      return { ok: m !== null, title, m };
+    }, 30000);
+    const [, painter, scans, cases, differ] = done.m;
+    // Debian's Emscripten builds with WebAssembly SIMD, so the vectors are not the portable code.
+    assert.deepEqual([painter, scans], ['wasm', 'wasm']);
+    assert.ok(Number(cases) > 500, `${cases} cases`);
+    assert.equal(Number(differ), 0);
+    assert.deepEqual(page.problems, []);
+    await page.close();
   });
 });
