@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <type_traits>
 
 #include "simd.h"
@@ -616,178 +617,211 @@ int Sweep::StripShift(BoxList* lists[2], bool across, int axis) {
     return mine && theirs ? std::max(mine, theirs) : 0;
 }
 
+Sweep::Choice Sweep::Choose(BoxList* lists[2], bool across) {
+    // Strips across the other axis where they would be a quarter of the size or less, so that
+    // boxes at about the size of the strips do not make them change at each call.
+    int shift = StripShift(lists, across, m_stripAxis);
+    const int other = 1 - m_stripAxis;
+    const int shiftOther = StripShift(lists, across, other);
+    if (shiftOther && (!shift || shiftOther + 1 < shift)) {
+        m_stripAxis = other;
+        shift = shiftOther;
+    }
+    const Strategy sweep = lists[0]->m_axis ? Strategy::kSweepY : Strategy::kSweepX;
+    switch (m_forced) {
+    case Strategy::kStrips:
+    case Strategy::kColumns: {
+        const int axis = m_forced == Strategy::kColumns ? 1 : 0;
+        const int forcedShift = StripShift(lists, across, axis);
+        if (!forcedShift) return {sweep, 0};
+        m_stripAxis = axis;
+        return {m_forced, forcedShift};
+    }
+    case Strategy::kSweepX:
+    case Strategy::kSweepY: return {m_forced, 0};
+    case Strategy::kNone: break;
+    }
+    if (m_stripsRest > 0) {
+        --m_stripsRest;
+        return {sweep, 0};
+    }
+    if (shift) return {m_stripAxis ? Strategy::kColumns : Strategy::kStrips, shift};
+    return {sweep, 0};
+}
+
 bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
     try {
-        const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
-        const size_t n = mine + (across ? lists[1]->Size() : 0);
+        const size_t n = lists[0]->Size() + (across ? lists[1]->Size() : 0);
         // Leaf values count boxes, in int32_t.
         if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
-        // The strips, where every box of both lists fits them, and they were not too crowded
-        // a few calls ago. Across the other axis where they would be a quarter of the size or
-        // less, so that boxes at about the size of the strips do not make them change at each
-        // call.
-        int shift = StripShift(lists, across, m_stripAxis);
-        const int other = 1 - m_stripAxis;
-        const int shiftOther = StripShift(lists, across, other);
-        if (shiftOther && (!shift || shiftOther + 1 < shift)) {
-            m_stripAxis = other;
-            shift = shiftOther;
+        Choice c = Choose(lists, across);
+        if (c.strategy == Strategy::kStrips || c.strategy == Strategy::kColumns) {
+            if (Strips(lists, across, c.shift, report, context)) {
+                m_ran = c.strategy;
+                return true;
+            }
+            c.strategy = lists[0]->m_axis ? Strategy::kSweepY : Strategy::kSweepX;
         }
-        if (m_stripsRest > 0)
-            --m_stripsRest;
-        else if (shift && Strips(lists, across, shift, report, context))
-            return true;
-        const int axis = lists[0]->m_axis;
-        lists[0]->SortX(axis);
-        if (across && lists[1] != lists[0]) lists[1]->SortX(axis);
-        const Swept* byLeft = lists[0]->m_byLeft[axis].begin();
-        if (across) {
-            Merge(lists[0]->m_byLeft[axis], lists[1]->m_byLeft[axis], mine, m_byLeft);
-            byLeft = m_byLeft.data();
-        }
-        const Near nearX(n ? byLeft[n / 2].key : 0), nearY(n ? byLeft[n / 2].top : 0);
-        // Exact near coordinates: every box of both lists within reach, none of negative size.
-        bool nearIsExact = true;
-        for (int l = 0; l < (across ? 2 : 1); ++l) {
-            const BoxList::Bounds& b = lists[l]->m_bounds;
-            if (lists[l]->Size() > 0)
-                nearIsExact = nearIsExact && !b.inverted && nearX.Reaches(b.left) &&
-                              nearX.Reaches(b.right) && nearY.Reaches(b.top) &&
-                              nearY.Reaches(b.bottom);
-        }
-        NearLines(byLeft, n, nearX, nearY, nearIsExact, m_near);
-        // In locals, which the reports cannot change: the reads keep them in registers.
-        const int32_t* const nearLeft = m_near[0].data();
-        const int32_t* const nearTop = m_near[1].data();
-        const int32_t* const nearBottom = m_near[2].data();
-        const auto box = [&](uint32_t i) -> const Box& {
-            return i < mine ? lists[0]->m_boxes[i] : lists[1]->m_boxes[i - mine];
-        };
-        const bool same = across && lists[0] == lists[1];
-        Batch batch(report, context);
-        const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP { batch.Keep(a, b); };
-        // a met before b, b of bSide.
-        const auto pair = [&](uint32_t a, uint32_t b, int bSide) VEXLET_STEP {
-            if (!across) {
-                keep(std::min(a, b), std::max(a, b));
-            } else if (bSide == 1) {
-                if (!same || a != b - mine) keep(a, b - mine);
-            } else {
-                if (!same || b != a - mine) keep(b, a - mine);
-            }
-        };
-        for (std::vector<Met>& a : m_active) a.clear();
-        size_t cleaned[2] = {kScan, kScan};  // each list's length after its last clean-up
-        bool placed = false;                 // the places by top edge worked out, this call
-        bool inTree[2] = {false, false};     // the side's new boxes go into its tree
-        size_t work = 0;
-        const Swept* last = byLeft + n;
-        for (const Swept* e = byLeft; e != last; ++e) {
-            const uint32_t b = e->index;
-            const int64_t left = e->key;
-            const int side = across && b >= mine ? 1 : 0;
-            const int other = across ? 1 - side : 0;
-            std::vector<Met>& met = m_active[other];
-            if (met.size() > kScan && met.size() >= 2 * cleaned[other]) {
-                met.erase(std::remove_if(met.begin(), met.end(),
-                                         [left](const Met& a) { return a.right < left; }),
-                          met.end());
-                cleaned[other] = std::max(met.size(), kScan);
-            }
-            if (met.size() <= kScan) {
-                work += met.size();
-                // Without a branch on each box: few are passed or touching, and a branch on
-                // which ones would be mispredicted. The bounds in locals and the list through
-                // pointers, so that the loop keeps them in registers.
-                const int64_t top = e->top, bottom = e->bottom;
-                Met* a = met.data();
-                Met* end = a + met.size();
-                while (a != end) {
-                    const bool passed = a->right < left;
-                    const bool inY = (a->top <= bottom) & (a->bottom >= top);
-                    if (!(passed | inY)) {
-                        ++a;
-                        continue;
-                    }
-                    if (passed) {  // it leaves the list
-                        *a = *--end;
-                        continue;
-                    }
-                    if (!((a->inverted | e->inverted) && Apart(box(a->box), box(b))))
-                        pair(a->box, b, side);
-                    ++a;
-                }
-                met.resize(static_cast<size_t>(end - met.data()));
-            } else {
-                work += kTreeWork;
-                if (!placed) {
-                    PlaceByTop(lists, across, axis);
-                    placed = true;
-                }
-                MaxTree& tree = m_trees[other];
-                if (!inTree[other]) {  // the boxes of the list that the tree has not had yet
-                    for (const Met& a : met)
-                        if (!m_entered[a.box]) {
-                            tree.Set(m_places[a.box].leaf,
-                                     static_cast<int32_t>(m_places[a.box].topsAbove));
-                            m_entered[a.box] = 1;
-                        }
-                    inTree[other] = true;
-                }
-                // Every box in the tree that overlaps b in y: touching, or passed in x for good.
-                const Place p = m_places[b];
-                tree.Above(p.topsAbove, static_cast<int32_t>(p.topFrom), [&](size_t leaf) {
-                    const Met& a = m_atLeaf[leaf];
-                    if (a.right < left)
-                        tree.Unset(leaf);
-                    else if (!((a.inverted | e->inverted) && Apart(box(a.box), box(b))))
-                        pair(a.box, b, side);
-                });
-            }
-            // The boxes that start within b's width: read from the sorted boxes themselves when
-            // there are fewer than kScan of them; b is wide otherwise, and goes into the active
-            // list, where each box that starts later finds it.
-            if (last - e <= static_cast<ptrdiff_t>(kScan) || e[kScan].key > e->right) {
-                // Four boxes at a time by near coordinates, which pass few but the touching ones;
-                // where they are not exact, those are tested on their whole coordinates.
-                const size_t k = static_cast<size_t>(e - byLeft);
-                const int32_t right = nearX(e->right);
-                // Where the boxes lie apart, as in a row, the next one starts past b already.
-                if (nearLeft[k + 1] > right) continue;
-                uint32_t hits[kScan];
-                const Lines lines{nearLeft, nearTop, nearBottom};
-                const Read r = nearIsExact ? ReadWithin(lines, k, right, hits)
-                                           : ReadFrom(lines, k + 1, std::min(n, k + kScan), right,
-                                                      nearTop[k], nearBottom[k], hits);
-                for (const uint32_t* h = hits; h != hits + r.hits; ++h) {
-                    const Swept& g = byLeft[*h];
-                    const uint32_t c = g.index;
-                    const int cSide = across && c >= mine ? 1 : 0;
-                    if ((!across || cSide != side) &&
-                        (nearIsExact ||
-                         (g.key <= e->right && g.top <= e->bottom && g.bottom >= e->top &&
-                          !((g.inverted | e->inverted) && Apart(box(b), box(c))))))
-                        pair(b, c, cSide);
-                }
-                work += r.read;
-                continue;
-            }
-            const int own = across ? side : 0;
-            std::vector<Met>& list = m_active[own];
-            list.push_back({e->top, e->bottom, e->right, b, e->inverted});
-            // The tree takes new boxes while the list is long, and stops once it is short again.
-            if (inTree[own] && list.size() <= kScan / 2) inTree[own] = false;
-            if (inTree[own]) {
-                m_trees[own].Set(m_places[b].leaf, static_cast<int32_t>(m_places[b].topsAbove));
-                m_entered[b] = 1;
-            }
-        }
-        lists[0]->Chose(axis, work);
-        batch.Hand();
+        const int axis = c.strategy == Strategy::kSweepY ? 1 : 0;
+        SweepAlong(lists, across, axis, report, context);
+        m_ran = c.strategy;
         return true;
-    } catch (...) {  // out of memory, here or where the pairs go
+    } catch (const std::bad_alloc&) {  // here or where the pairs go
         return false;
     }
+}
+
+// The sweep along axis (see the header): the boxes by left edge, each reading the boxes that
+// start within its width, or, where it is wide, the active list of the wide boxes met, or the tree
+// of them where that list is long.
+void Sweep::SweepAlong(BoxList* lists[2], bool across, int axis, Report report, void* context) {
+    const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
+    const size_t n = mine + (across ? lists[1]->Size() : 0);
+    lists[0]->SortX(axis);
+    if (across && lists[1] != lists[0]) lists[1]->SortX(axis);
+    const Swept* byLeft = lists[0]->m_byLeft[axis].begin();
+    if (across) {
+        Merge(lists[0]->m_byLeft[axis], lists[1]->m_byLeft[axis], mine, m_byLeft);
+        byLeft = m_byLeft.data();
+    }
+    const Near nearX(n ? byLeft[n / 2].key : 0), nearY(n ? byLeft[n / 2].top : 0);
+    // Exact near coordinates: every box of both lists within reach, none of negative size.
+    bool nearIsExact = true;
+    for (int l = 0; l < (across ? 2 : 1); ++l) {
+        const BoxList::Bounds& b = lists[l]->m_bounds;
+        if (lists[l]->Size() > 0)
+            nearIsExact = nearIsExact && !b.inverted && nearX.Reaches(b.left) &&
+                          nearX.Reaches(b.right) && nearY.Reaches(b.top) && nearY.Reaches(b.bottom);
+    }
+    NearLines(byLeft, n, nearX, nearY, nearIsExact, m_near);
+    // In locals, which the reports cannot change: the reads keep them in registers.
+    const int32_t* const nearLeft = m_near[0].data();
+    const int32_t* const nearTop = m_near[1].data();
+    const int32_t* const nearBottom = m_near[2].data();
+    const auto box = [&](uint32_t i) -> const Box& {
+        return i < mine ? lists[0]->m_boxes[i] : lists[1]->m_boxes[i - mine];
+    };
+    const bool same = across && lists[0] == lists[1];
+    Batch batch(report, context);
+    const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP { batch.Keep(a, b); };
+    // a met before b, b of bSide.
+    const auto pair = [&](uint32_t a, uint32_t b, int bSide) VEXLET_STEP {
+        if (!across) {
+            keep(std::min(a, b), std::max(a, b));
+        } else if (bSide == 1) {
+            if (!same || a != b - mine) keep(a, b - mine);
+        } else {
+            if (!same || b != a - mine) keep(b, a - mine);
+        }
+    };
+    for (std::vector<Met>& a : m_active) a.clear();
+    size_t cleaned[2] = {kScan, kScan};  // each list's length after its last clean-up
+    bool placed = false;                 // the places by top edge worked out, this call
+    bool inTree[2] = {false, false};     // the side's new boxes go into its tree
+    size_t work = 0;
+    const Swept* last = byLeft + n;
+    for (const Swept* e = byLeft; e != last; ++e) {
+        const uint32_t b = e->index;
+        const int64_t left = e->key;
+        const int side = across && b >= mine ? 1 : 0;
+        const int other = across ? 1 - side : 0;
+        std::vector<Met>& met = m_active[other];
+        if (met.size() > kScan && met.size() >= 2 * cleaned[other]) {
+            met.erase(std::remove_if(met.begin(), met.end(),
+                                     [left](const Met& a) { return a.right < left; }),
+                      met.end());
+            cleaned[other] = std::max(met.size(), kScan);
+        }
+        if (met.size() <= kScan) {
+            work += met.size();
+            // Without a branch on each box: few are passed or touching, and a branch on
+            // which ones would be mispredicted. The bounds in locals and the list through
+            // pointers, so that the loop keeps them in registers.
+            const int64_t top = e->top, bottom = e->bottom;
+            Met* a = met.data();
+            Met* end = a + met.size();
+            while (a != end) {
+                const bool passed = a->right < left;
+                const bool inY = (a->top <= bottom) & (a->bottom >= top);
+                if (!(passed | inY)) {
+                    ++a;
+                    continue;
+                }
+                if (passed) {  // it leaves the list
+                    *a = *--end;
+                    continue;
+                }
+                if (!((a->inverted | e->inverted) && Apart(box(a->box), box(b))))
+                    pair(a->box, b, side);
+                ++a;
+            }
+            met.resize(static_cast<size_t>(end - met.data()));
+        } else {
+            work += kTreeWork;
+            if (!placed) {
+                PlaceByTop(lists, across, axis);
+                placed = true;
+            }
+            MaxTree& tree = m_trees[other];
+            if (!inTree[other]) {  // the boxes of the list that the tree has not had yet
+                for (const Met& a : met)
+                    if (!m_entered[a.box]) {
+                        tree.Set(m_places[a.box].leaf,
+                                 static_cast<int32_t>(m_places[a.box].topsAbove));
+                        m_entered[a.box] = 1;
+                    }
+                inTree[other] = true;
+            }
+            // Every box in the tree that overlaps b in y: touching, or passed in x for good.
+            const Place p = m_places[b];
+            tree.Above(p.topsAbove, static_cast<int32_t>(p.topFrom), [&](size_t leaf) {
+                const Met& a = m_atLeaf[leaf];
+                if (a.right < left)
+                    tree.Unset(leaf);
+                else if (!((a.inverted | e->inverted) && Apart(box(a.box), box(b))))
+                    pair(a.box, b, side);
+            });
+        }
+        // The boxes that start within b's width: read from the sorted boxes themselves when
+        // there are fewer than kScan of them; b is wide otherwise, and goes into the active
+        // list, where each box that starts later finds it.
+        if (last - e <= static_cast<ptrdiff_t>(kScan) || e[kScan].key > e->right) {
+            // Four boxes at a time by near coordinates, which pass few but the touching ones;
+            // where they are not exact, those are tested on their whole coordinates.
+            const size_t k = static_cast<size_t>(e - byLeft);
+            const int32_t right = nearX(e->right);
+            // Where the boxes lie apart, as in a row, the next one starts past b already.
+            if (nearLeft[k + 1] > right) continue;
+            uint32_t hits[kScan];
+            const Lines lines{nearLeft, nearTop, nearBottom};
+            const Read r = nearIsExact ? ReadWithin(lines, k, right, hits)
+                                       : ReadFrom(lines, k + 1, std::min(n, k + kScan), right,
+                                                  nearTop[k], nearBottom[k], hits);
+            for (const uint32_t* h = hits; h != hits + r.hits; ++h) {
+                const Swept& g = byLeft[*h];
+                const uint32_t c = g.index;
+                const int cSide = across && c >= mine ? 1 : 0;
+                if ((!across || cSide != side) &&
+                    (nearIsExact ||
+                     (g.key <= e->right && g.top <= e->bottom && g.bottom >= e->top &&
+                      !((g.inverted | e->inverted) && Apart(box(b), box(c))))))
+                    pair(b, c, cSide);
+            }
+            work += r.read;
+            continue;
+        }
+        const int own = across ? side : 0;
+        std::vector<Met>& list = m_active[own];
+        list.push_back({e->top, e->bottom, e->right, b, e->inverted});
+        // The tree takes new boxes while the list is long, and stops once it is short again.
+        if (inTree[own] && list.size() <= kScan / 2) inTree[own] = false;
+        if (inTree[own]) {
+            m_trees[own].Set(m_places[b].leaf, static_cast<int32_t>(m_places[b].topsAbove));
+            m_entered[b] = 1;
+        }
+    }
+    lists[0]->Chose(axis, work);
+    batch.Hand();
 }
 
 }  // namespace vexlet_broadphase

@@ -166,6 +166,10 @@ struct Pair {
 // Takes the pairs found, some at a time.
 using Report = void (*)(void* context, const Pair* pairs, size_t count);
 
+// The ways a call may find its pairs: by strips across y, by strips across x (columns), or by the
+// sweep along x or along y.
+enum class Strategy : uint8_t { kNone, kStrips, kColumns, kSweepX, kSweepY };
+
 // The scratch of the sweep, kept from call to call, so that a sweep of a list whose size is
 // steady allocates nothing. Both calls return false when memory runs out, after reporting some of
 // the pairs or none.
@@ -176,6 +180,11 @@ public:
     // Every touching pair (a of mine, b of theirs), once. The same list may be given twice: each
     // box is then paired with each other one that it touches, both ways, but not with itself.
     bool Pairs(BoxList& mine, BoxList& theirs, Report report, void* context);
+    // For tests: the strategy every call takes where it can serve, in place of the call's own
+    // choice (kNone gives the choice back); strips that cannot serve, as where a box lies out of
+    // 32 bits, give the sweep. And the strategy that found the last call's pairs.
+    void Force(Strategy s) { m_forced = s; }
+    Strategy Ran() const { return m_ran; }
 
 private:
     // Where a box stands in the tree: its leaf (its place by top edge), the first leaf of its top
@@ -191,7 +200,17 @@ private:
     };
     // The work of a question to the tree, counted as boxes read.
     static constexpr size_t kTreeWork = 64;
+    // The chooser: strips where the boxes fit them and were not too crowded lately, the sweep
+    // along the axis that cost less otherwise; and the strips' size, where it is strips.
+    struct Choice {
+        Strategy strategy;
+        int shift;
+    };
+    Choice Choose(BoxList* lists[2], bool across);
     bool Run(BoxList* lists[2], bool across, Report report, void* context);
+    void SweepAlong(BoxList* lists[2], bool across, int axis, Report report, void* context);
+    Strategy m_forced = Strategy::kNone;
+    Strategy m_ran = Strategy::kNone;
     // The sweep by strips across m_stripAxis, where every box is within 32 bits and no taller
     // than a strip (of height 2^shift; no wider, for columns): false, having reported nothing,
     // where some box does not fit them or the strips are too crowded for a read to stop within
