@@ -21,8 +21,12 @@ namespace vexlet_broadphase {
 
 namespace {
 
-// A box's edges as the sweep orders them: a box of negative size spans the same place as the box
-// of its corners, and is tested exactly when found.
+// A box of negative width is met at its left edge, as any box, and reads no box after it: none
+// that starts at or after its left edge lies before its right one. Where it is found, the test of
+// whether it ends before the box that found it starts is the one a box of positive width passes
+// always. A box of negative height is tested on its own edges as they are: those are the formula's.
+// So two boxes of negative width (or height) are never tested against each other. Low and High
+// give the place a box spans, for the bounds and the strips.
 int64_t Low(int64_t a, int64_t b) { return std::min(a, b); }
 int64_t High(int64_t a, int64_t b) { return std::max(a, b); }
 bool Inverted(const Box& b) { return b.right < b.left || b.bottom < b.top; }
@@ -297,15 +301,15 @@ void BoxList::SortX(int axis) {
         m_boxes.size(),
         [b, axis, &bounds](Swept& s) {
             const Box x = Along(b[s.index], axis);
-            s.key = Low(x.left, x.right);
-            s.right = High(x.left, x.right);
-            s.top = Low(x.top, x.bottom);
-            s.bottom = High(x.top, x.bottom);
+            s.key = x.left;
+            s.right = x.right;
+            s.top = x.top;
+            s.bottom = x.bottom;
             s.inverted = Inverted(x);
-            bounds.left = std::min(bounds.left, s.key);
-            bounds.right = std::max(bounds.right, s.right);
-            bounds.top = std::min(bounds.top, s.top);
-            bounds.bottom = std::max(bounds.bottom, s.bottom);
+            bounds.left = std::min(bounds.left, Low(x.left, x.right));
+            bounds.right = std::max(bounds.right, High(x.left, x.right));
+            bounds.top = std::min(bounds.top, Low(x.top, x.bottom));
+            bounds.bottom = std::max(bounds.bottom, High(x.top, x.bottom));
             bounds.inverted |= s.inverted != 0;
             const uint64_t along = Span(s.key, s.right), across = Span(s.top, s.bottom);
             bounds.tallest = std::max(bounds.tallest, axis ? along : across);
@@ -315,12 +319,12 @@ void BoxList::SortX(int axis) {
     m_bounds = bounds;
     ChoseStrips({Outside32(bounds.left) || Outside32(bounds.right) || Outside32(bounds.top) ||
                      Outside32(bounds.bottom),
-                 bounds.inverted, bounds.tallest, bounds.widest});
+                 bounds.tallest, bounds.widest});
 }
 
 void BoxList::ChoseStrips(const Extent& e) {
     m_stripShift[0] = m_stripShift[1] = 0;
-    if (m_boxes.empty() || e.outside || e.inverted) return;
+    if (m_boxes.empty() || e.outside) return;
     // Both sizes are below 2^32, so the loops end by 32.
     const auto shiftFor = [](uint64_t size) {
         int shift = 1;
@@ -335,7 +339,6 @@ bool BoxList::SortStrips(int shift, int axis) {
     const Box* b = m_boxes.data();
     // Few values to keep across the fill, which the compiler then keeps in registers.
     uint64_t outside = 0, tallest = 0, widest = 0;
-    uint32_t inverted = 0;
     // A fill for each axis, so that neither chooses box by box which edges to read.
     const auto sort = [&](auto along) {
         m_byStrip.Sort(
@@ -346,12 +349,13 @@ bool BoxList::SortStrips(int shift, int axis) {
                 s.right = static_cast<int32_t>(x.right);
                 s.top = static_cast<int32_t>(x.top);
                 s.bottom = static_cast<int32_t>(x.bottom);
-                inverted |= Inverted(x);
                 outside |=
                     Outside32(x.left) | Outside32(x.top) | Outside32(x.right) | Outside32(x.bottom);
                 tallest = std::max(tallest, Span(x.top, x.bottom));
                 widest = std::max(widest, Span(x.left, x.right));
-                s.key = StripKey(x.top, x.left, shift);
+                // A box of negative height goes by its bottom edge, above its top: every box
+                // no taller than a strip that spans it starts in that strip or the one above.
+                s.key = StripKey(Low(x.top, x.bottom), x.left, shift);
             },
             [b](uint32_t i) { return &b[i]; });
     };
@@ -360,7 +364,7 @@ bool BoxList::SortStrips(int shift, int axis) {
     else
         sort(std::integral_constant<int, 0>());
     m_widest = widest;
-    ChoseStrips({outside != 0, inverted != 0, axis ? widest : tallest, axis ? tallest : widest});
+    ChoseStrips({outside != 0, axis ? widest : tallest, axis ? tallest : widest});
     return m_stripShift[axis] != 0 && m_stripShift[axis] <= shift;
 }
 
@@ -371,14 +375,14 @@ void BoxList::SortY(int axis) {
         n,
         [b, axis](Keyed& k) {
             const Box x = Along(b[k.index], axis);
-            k.key = Low(x.top, x.bottom);
+            k.key = x.top;
         },
         [b](uint32_t i) { return &b[i]; });
     m_inY[axis][kByBottom].Sort(
         n,
         [b, axis](Keyed& k) {
             const Box x = Along(b[k.index], axis);
-            k.key = High(x.top, x.bottom);
+            k.key = x.bottom;
         },
         [b](uint32_t i) { return &b[i]; });
 }
@@ -427,7 +431,7 @@ void Sweep::PlaceByTop(BoxList* lists[2], bool across, int axis) {
         if (k > 0 && byTop[k].key != byTop[k - 1].key) from = k;
         m_places[i] = {k, from, 0};
         const Box b = Along(i < mine ? lists[0]->m_boxes[i] : lists[1]->m_boxes[i - mine], axis);
-        m_atLeaf[k] = {byTop[k].key, High(b.top, b.bottom), High(b.left, b.right), i, Inverted(b)};
+        m_atLeaf[k] = {byTop[k].key, b.bottom, b.right, i, Inverted(b)};
     }
     uint32_t above = 0;
     const Keyed* byBottom = order[BoxList::kByBottom];
@@ -537,7 +541,10 @@ VEXLET_STEP inline void ReadOn(const Laid& l, size_t k, size_t f, size_t end, Ke
     uint32_t hits[kScan];
     const Read got = ReadFrom(l.lines, f, std::min(end, f + kScan), l.right[k], l.lines.top[k],
                               l.lines.bottom[k], hits);
-    for (const uint32_t* h = hits; h != hits + got.hits; ++h) keep(l.index[k], l.index[*h]);
+    // A box found starts at or after box k; where it is of negative width, it may end before k
+    // starts.
+    for (const uint32_t* h = hits; h != hits + got.hits; ++h)
+        if (l.right[*h] >= l.lines.left[k]) keep(l.index[k], l.index[*h]);
 }
 
 // Each box reads its own strip after it, the strip below from its left edge on, and the strip

@@ -22,20 +22,20 @@
 // width?), so that no statistics of the boxes are involved. (Along y, read "top" for "left"
 // throughout; the choice of axis changes only the constant.)
 //
-// Where every box lies within 32 bits and none is of negative size, as in nearly every game, a
-// call tries strips first (Sweep::Strips): the boxes sorted by strip, as high as the tallest box
-// (rounded up to a power of 2), and by left edge within a strip, from the last call's order. A box
-// touches only boxes of its own strip and the two beside it, and in a field a strip holds few of
-// the boxes that start within a box's width, where the sweep along x reads them all: for 100 000
-// boxes of 32 pixels, 1 % of them touching, about 16 lie within its width, and fewer than one in
-// a hundred of those in the three strips. Where the boxes are far taller than wide (walls, a
-// column beside one tall box), strips as tall as the tallest would hold a whole field each: the
-// strips then go across x, as columns as wide as the widest box, read by top edge. The strips are
-// read only where no kScan boxes running in a strip start within the width of the widest box of
-// that strip and the two beside it, so that every read stops before kScan boxes: they cost
-// O(N + P) after the sort. A call where they are more crowded (a pile of boxes, one box as wide
-// as the rest) reports nothing by strips and sweeps as above, and so do the next kStripsRest
-// calls. The bound above holds for every call.
+// Where every box lies within 32 bits, as in nearly every game, a call tries strips first
+// (Sweep::Strips): the boxes sorted by strip, as high as the tallest box (rounded up to a power of
+// 2), and by left edge within a strip, from the last call's order. A box touches only boxes of its
+// own strip and the two beside it, and in a field a strip holds few of the boxes that start within
+// a box's width, where the sweep along x reads them all: for 100 000 boxes of 32 pixels, 1 % of
+// them touching, about 16 lie within its width, and fewer than one in a hundred of those in the
+// three strips. Where the boxes are far taller than wide (walls, a column beside one tall box),
+// strips as tall as the tallest would hold a whole field each: the strips then go across x, as
+// columns as wide as the widest box, read by top edge. The strips are read only where no kScan
+// boxes running in a strip start within the width of the widest box of that strip and the two
+// beside it, so that every read stops before kScan boxes: they cost O(N + P) after the sort. A call
+// where they are more crowded (a pile of boxes, one box as wide as the rest) reports nothing by
+// strips and sweeps as above, and so do the next kStripsRest calls. The bound above holds for every
+// call.
 //
 // Coordinates are whole 64-bit numbers, compared as they are everywhere but in the read within a
 // box's width: that one compares four boxes at a time by 32-bit near coordinates, offsets from one
@@ -55,7 +55,11 @@
 namespace vexlet_broadphase {
 
 // A closed rectangle: boxes that overlap or share an edge touch, as in SpriteHit. A box of
-// negative size (right < left or bottom < top) touches what the same formula says it touches.
+// negative size (right < left or bottom < top) touches what the same formula says it touches: a
+// box that spans it from its right edge to its left (or bottom to top). So two boxes of negative
+// width never touch, nor two of negative height. Along x, a box of negative width reads no box
+// after it (along y, read height), so that a pile of them costs what a row does; in the strips a
+// box of negative height goes by its bottom edge.
 // Aligned to its size, so that a box read by index, as the sorts read them, takes one cache line.
 struct alignas(32) Box {
     int64_t left, top, right, bottom;
@@ -69,7 +73,7 @@ inline bool Apart(const Box& a, const Box& b) {
 struct Swept {
     int64_t key;  // the left edge
     uint32_t index;
-    uint32_t inverted;  // of negative size: tested exactly when found
+    uint32_t inverted;  // of negative size: tested on the whole formula when found
     int64_t right, top, bottom;
 };
 
@@ -144,7 +148,7 @@ private:
     // What a sort met that decides the strips: whether any edge lay out of 32 bits or any box was
     // of negative size, the height of the tallest box and the width of the widest.
     struct Extent {
-        bool outside, inverted;
+        bool outside;
         uint64_t tallest, widest;
     };
     // The height of strips across y (axis 0) and the width of strips across x (axis 1) that the

@@ -353,3 +353,36 @@ TEST(Broadphase, TheChooserAndTheForcedStrategies) {
                 << Name(kStrategies[i]) << " forced";
     }
 }
+
+// Boxes of negative width or height (a sprite's frame size is a public field), piled at one place,
+// spread over a field, and among boxes of positive size that span them or not: each touches what
+// the formula says (a box of positive size that spans its inverted edges), by every strategy.
+TEST(Broadphase, BoxesOfNegativeSize) {
+    const struct {
+        const char* name;
+        int64_t width, height;  // of the boxes of negative size
+        bool piled;             // all at one place, or over the field
+    } cases[] = {
+        {"negative width, piled", -10, 20, true},    {"negative height, piled", 20, -10, true},
+        {"both negative, piled", -10, -10, true},    {"negative width, spread", -10, 20, false},
+        {"negative height, spread", 20, -10, false}, {"both negative, spread", -10, -10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Box> a, b;
+        Field(7, a, b);
+        std::mt19937 rng(4);
+        // Every other box of negative size; a few of the rest wide or tall enough to span them.
+        for (size_t i = 0; i < a.size(); ++i) {
+            Box& x = i % 2 ? b[i % b.size()] : a[i];
+            if (i % 4 == 1) continue;
+            if (c.piled) x.left = x.top = 2500;
+            x.right = x.left + c.width;
+            x.bottom = x.top + c.height;
+        }
+        for (size_t i = 1; i < a.size(); i += 40)
+            a[i] = {2400 + static_cast<int64_t>(rng() % 200), 2400, 2600, 2600};
+        EveryStrategy sweeps;
+        for (int call = 0; call < 3; ++call) sweeps.Expect(a, b, 1);
+    }
+}
