@@ -508,30 +508,61 @@ uint64_t Widest(const Laid& l, size_t j) {
     return widest;
 }
 
-// Whether every read within a box's width stops before kScan boxes: so it does where no kScan
-// boxes running in a strip start within the width of the widest box that reads the strip, of the
-// strip itself or of one beside it. The strips are checked against the widest box of all, and a
-// strip that fails that against the widest box of its own and the two beside it: one wall alone
-// in its strip leaves the others roomy. Each strip's widest box is looked for at most three
-// times: O(N).
-bool Roomy(const Laid& l, uint64_t widestOfAll) {
-    for (size_t j = 0; j < l.strips; ++j) {
-        uint64_t widest = widestOfAll;
-        bool near = false;
-        for (size_t i = l.from[j]; i + kScan <= l.from[j + 1]; ++i) {
-            const uint64_t run = Span(l.lines.left[i], l.lines.left[i + kScan - 1]);
-            if (run > widest) continue;
-            if (near) return false;
-            near = true;
-            widest = Widest(l, j);
-            if (j > 0 && l.strip[j - 1] == l.strip[j] - 1)
-                widest = std::max(widest, Widest(l, j - 1));
-            if (j + 1 < l.strips && l.strip[j + 1] == l.strip[j] + 1)
-                widest = std::max(widest, Widest(l, j + 1));
-            if (run <= widest) return false;
-        }
+// What a strip is to the strips' reads: roomy, crowded (its boxes go to the sweep), or beside a
+// crowded one (its boxes go to the sweep as well, for their pairs with the crowded ones).
+enum : uint8_t { kRoomy, kCrowded, kBeside };
+
+// Whether strip j is crowded, so that some read within a box's width would not stop before kScan
+// boxes: so it is where kScan boxes running in it start within the width of the widest box that
+// reads it, of the strip itself or of one beside it. Checked against the widest box of all, and,
+// where that fails, against the widest box of its own and the two beside it: one wall alone in its
+// strip leaves the others roomy. Each strip's widest box is looked for at most three times: O(N)
+// for all the strips.
+bool StripCrowded(const Laid& l, size_t j, uint64_t widestOfAll) {
+    uint64_t widest = widestOfAll;
+    bool near = false;
+    for (size_t i = l.from[j]; i + kScan <= l.from[j + 1]; ++i) {
+        const uint64_t run = Span(l.lines.left[i], l.lines.left[i + kScan - 1]);
+        if (run > widest) continue;
+        if (near) return true;
+        near = true;
+        widest = Widest(l, j);
+        if (j > 0 && l.strip[j - 1] == l.strip[j] - 1) widest = std::max(widest, Widest(l, j - 1));
+        if (j + 1 < l.strips && l.strip[j + 1] == l.strip[j] + 1)
+            widest = std::max(widest, Widest(l, j + 1));
+        if (run <= widest) return true;
     }
-    return true;
+    return false;
+}
+
+// Each strip marked kRoomy, kCrowded or kBeside; the number of boxes in strips not roomy.
+size_t MarkStrips(const Laid& l, uint64_t widestOfAll, std::vector<uint8_t>& mark) {
+    mark.assign(l.strips, kRoomy);
+    for (size_t j = 0; j < l.strips; ++j)
+        if (StripCrowded(l, j, widestOfAll)) mark[j] = kCrowded;
+    size_t boxes = 0;
+    for (size_t j = 0; j < l.strips; ++j) {
+        const bool above = j > 0 && l.strip[j - 1] == l.strip[j] - 1 && mark[j - 1] == kCrowded;
+        const bool below =
+            j + 1 < l.strips && l.strip[j + 1] == l.strip[j] + 1 && mark[j + 1] == kCrowded;
+        if (mark[j] == kRoomy && (above || below)) mark[j] = kBeside;
+        if (mark[j] != kRoomy) boxes += l.from[j + 1] - l.from[j];
+    }
+    return boxes;
+}
+
+// The pairs the sweep finds among the boxes of crowded strips and those beside them: of its lists'
+// indices, kept where one of the two boxes is in a crowded strip (the strips' reads find the rest).
+struct CrowdReport {
+    Batch* batch;
+    const uint32_t* index[2];  // each box's index in the list it came from
+    const uint8_t* crowded[2];
+};
+void KeepCrowded(void* context, const Pair* pairs, size_t count) {
+    const CrowdReport& r = *static_cast<const CrowdReport*>(context);
+    for (const Pair* p = pairs; p != pairs + count; ++p)
+        if (r.crowded[0][p->a] | r.crowded[1][p->b])
+            r.batch->Keep(r.index[0][p->a], r.index[1][p->b]);
 }
 
 // Box k against the boxes from f on, before end, that start within its width: keep(a, b) for
@@ -548,15 +579,18 @@ VEXLET_STEP inline void ReadOn(const Laid& l, size_t k, size_t f, size_t end, Ke
 }
 
 // Each box reads its own strip after it, the strip below from its left edge on, and the strip
-// above past its left edge. A strip with none beside it, as a row is, reads itself alone.
+// above past its left edge. A strip with none beside it, as a row is, reads itself alone; a
+// crowded strip is not read, by its own boxes or by those beside it.
 template <typename Keep>
-void ReadStrips(const Laid& l, Keep keep) {
+void ReadStrips(const Laid& l, const uint8_t* mark, Keep keep) {
     const int32_t* const left = l.lines.left;
     for (size_t j = 0; j < l.strips; ++j) {
+        if (mark[j] == kCrowded) continue;  // the sweep's
         const size_t from = l.from[j], to = l.from[j + 1];
         const int64_t strip = l.strip[j];
-        const bool above = j > 0 && l.strip[j - 1] == strip - 1;
-        const bool below = j + 1 < l.strips && l.strip[j + 1] == strip + 1;
+        const bool above = j > 0 && l.strip[j - 1] == strip - 1 && mark[j - 1] != kCrowded;
+        const bool below =
+            j + 1 < l.strips && l.strip[j + 1] == strip + 1 && mark[j + 1] != kCrowded;
         size_t up = above ? l.from[j - 1] : from;
         size_t down = to;
         const size_t downTo = below ? l.from[j + 2] : to;
@@ -584,7 +618,8 @@ void ReadStrips(const Laid& l, Keep keep) {
 // within the other's width, and each pair is found once, by the box that starts first (or, where
 // both start at once, by the one met first or the one in the strip above). The strips are first
 // checked roomy, so that every read stops before kScan boxes, and each cursor passes a box once:
-// O(N + P) after the sort. Where they are not, the call goes back to Run having reported nothing.
+// O(N + P) after the sort. The crowded ones are left to the sweep, with the strips beside them.
+// Where most boxes are crowded, the call goes back to Run having reported nothing.
 // Columns are the same with each box's axes swapped: read "top" for "left" throughout.
 bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, void* context) {
     const bool two = across && lists[1] != lists[0];
@@ -600,21 +635,67 @@ bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, voi
                                       m_index, m_stripFrom, m_strip)
                           : Lay<false>(lists[0]->m_byStrip, nullptr, 0, m_lines, m_index,
                                        m_stripFrom, m_strip);
-    if (!Roomy(l, widest)) return Crowded();
+    const size_t crowd = MarkStrips(l, widest, m_mark);
+    // Where most of the boxes are crowded, the sweep takes them all, and the strips rest.
+    if (2 * crowd > l.from[l.strips]) {
+        m_stripsRest = kStripsRest;
+        return false;
+    }
     Batch batch(report, context);
     const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP { batch.Keep(a, b); };
     if (!across) {
-        ReadStrips(
-            l, [&](uint32_t p, uint32_t q) VEXLET_STEP { keep(std::min(p, q), std::max(p, q)); });
+        ReadStrips(l, m_mark.data(), [&](uint32_t p, uint32_t q) VEXLET_STEP {
+            keep(std::min(p, q), std::max(p, q));
+        });
     } else {
-        ReadStrips(l, [&](uint32_t p, uint32_t q) VEXLET_STEP {
+        ReadStrips(l, m_mark.data(), [&](uint32_t p, uint32_t q) VEXLET_STEP {
             if ((p < mine) == (q < mine)) return;
             const uint32_t a = p < mine ? p : q, b = (p < mine ? q : p) - mine;
             if (two || a != b) keep(a, b);  // the same list given twice: not itself
         });
     }
+    if (crowd) {
+        // Their numbers in order, each with whether its strip is crowded.
+        m_crowdOf.clear();
+        for (size_t j = 0; j < l.strips; ++j)
+            if (m_mark[j] != kRoomy)
+                for (size_t k = l.from[j]; k < l.from[j + 1]; ++k)
+                    m_crowdOf.push_back(uint64_t{l.index[k]} << 1 | (m_mark[j] == kCrowded));
+        std::sort(m_crowdOf.begin(), m_crowdOf.end());
+        FillCrowd(lists, two);
+        const int theirs = two ? 1 : 0;
+        CrowdReport r{&batch,
+                      {m_crowdIndex[0].data(), m_crowdIndex[theirs].data()},
+                      {m_crowdIn[0].data(), m_crowdIn[theirs].data()}};
+        BoxList* crowdLists[2] = {&m_crowd[0], &m_crowd[theirs]};
+        SweepAlong(crowdLists, across, m_crowd[0].m_axis, KeepCrowded, &r);
+    }
     batch.Hand();
     return true;
+}
+
+// The boxes of m_crowdOf into lists of their own, in order, mine then theirs (where the same list
+// is given twice, its boxes once).
+void Sweep::FillCrowd(BoxList* lists[2], bool two) {
+    const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
+    for (int side = 0; side < 2; ++side) {
+        m_crowd[side].Resize(0);
+        m_crowdIndex[side].clear();
+        m_crowdIn[side].clear();
+    }
+    for (const uint64_t c : m_crowdOf) {
+        uint32_t i = static_cast<uint32_t>(c >> 1);
+        const int side = i < mine ? 0 : 1;
+        if (side) {
+            if (!two) break;  // the same boxes again
+            i -= mine;
+        }
+        BoxList& to = m_crowd[side];
+        to.Resize(to.Size() + 1);
+        to[to.Size() - 1] = lists[side]->m_boxes[i];
+        m_crowdIndex[side].push_back(i);
+        m_crowdIn[side].push_back(static_cast<uint8_t>(c & 1));
+    }
 }
 
 int Sweep::StripShift(BoxList* lists[2], bool across, int axis) {

@@ -30,12 +30,14 @@
 // them touching, about 16 lie within its width, and fewer than one in a hundred of those in the
 // three strips. Where the boxes are far taller than wide (walls, a column beside one tall box),
 // strips as tall as the tallest would hold a whole field each: the strips then go across x, as
-// columns as wide as the widest box, read by top edge. The strips are read only where no kScan
-// boxes running in a strip start within the width of the widest box of that strip and the two
-// beside it, so that every read stops before kScan boxes: they cost O(N + P) after the sort. A call
-// where they are more crowded (a pile of boxes, one box as wide as the rest) reports nothing by
-// strips and sweeps as above, and so do the next kStripsRest calls. The bound above holds for every
-// call.
+// columns as wide as the widest box, read by top edge. A strip is read only where no kScan boxes
+// running in it start within the width of the widest box of that strip and the two beside it, so
+// that every read stops before kScan boxes: the strips cost O(N + P) after the sort. A strip more
+// crowded than that (a pile of boxes, one box as wide as the rest) is not read: its boxes and
+// those of the strips beside it go to the sweep above, which keeps the pairs that have a box in
+// the crowded strip (O((C + P) log C) for the C boxes it takes), so that a pile costs where it is,
+// not in the whole field. Where most of the boxes are in or beside crowded strips, the sweep takes
+// them all, and so it does for the next kStripsRest calls. The bound above holds for every call.
 //
 // Coordinates are whole 64-bit numbers, compared as they are everywhere but in the read within a
 // box's width: that one compares four boxes at a time by 32-bit near coordinates, offsets from one
@@ -216,22 +218,28 @@ private:
     Strategy m_forced = Strategy::kNone;
     Strategy m_ran = Strategy::kNone;
     // The sweep by strips across m_stripAxis, where every box is within 32 bits and no taller
-    // than a strip (of height 2^shift; no wider, for columns): false, having reported nothing,
-    // where some box does not fit them or the strips are too crowded for a read to stop within
-    // kScan boxes; Run then sweeps as it would otherwise.
+    // than a strip (of height 2^shift; no wider, for columns), with the crowded strips and those
+    // beside them swept: false, having reported nothing, where some box does not fit them or most
+    // boxes are crowded; Run then sweeps them all.
     bool Strips(BoxList* lists[2], bool across, int shift, Report report, void* context);
     // The strips' size for axis that every list fits, or 0.
     static int StripShift(BoxList* lists[2], bool across, int axis);
-    // Calls to go without trying the strips, after they were found too crowded.
+    // Calls to go without trying the strips, after most boxes were found crowded.
     static constexpr unsigned kStripsRest = 32;
     unsigned m_stripsRest = 0;
     // Strips across y, or across x (axis 1) where the boxes are far taller than wide, as walls
     // are: strips as tall as a wall would hold every box that starts within a box's width.
     int m_stripAxis = 0;
-    bool Crowded() {
-        m_stripsRest = kStripsRest;
-        return false;
-    }
+    // The strips' marks (roomy, crowded, beside a crowded one); the boxes not roomy, by their
+    // numbers in both lists (theirs past mine), twice, plus 1 where crowded; and the same boxes
+    // as lists of their own for the sweep, with each one's index in its own list and whether it
+    // is crowded.
+    std::vector<uint8_t> m_mark;
+    std::vector<uint64_t> m_crowdOf;
+    BoxList m_crowd[2];
+    std::vector<uint32_t> m_crowdIndex[2];
+    std::vector<uint8_t> m_crowdIn[2];
+    void FillCrowd(BoxList* lists[2], bool two);
     // The boxes by strips: their lines (left, top, bottom and right edges, and indices), where
     // each strip starts, and its number.
     std::vector<int32_t> m_lines[4];

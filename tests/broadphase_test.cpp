@@ -300,8 +300,8 @@ TEST(Broadphase, AWideBoxBesideARunOfNarrowOnes) {
 }
 
 // Piles of one box less than a read takes, as many, and two more (where a read cut short would
-// miss a pair), among a field: the strips read the first, the others go back to the sweep along
-// x; both find every pair once.
+// miss a pair), among a field: the strips read the first, and give the others, with the strips
+// beside them, to the sweep; every pair is found once.
 TEST(Broadphase, PilesAtTheEdgeOfWhatAStripReads) {
     for (const size_t pile :
          {vexlet_broadphase::kScan - 1, vexlet_broadphase::kScan, vexlet_broadphase::kScan + 2}) {
@@ -311,6 +311,8 @@ TEST(Broadphase, PilesAtTheEdgeOfWhatAStripReads) {
         for (size_t i = 0; i < pile; ++i) a[i] = {2500, 2500, 2520, 2520};
         EveryStrategy sweeps;
         for (int call = 0; call < 3; ++call) sweeps.Expect(a, b);
+        // A crowd in one place leaves the strips to the rest of the field.
+        EXPECT_EQ(Name(sweeps.Ran(0)), std::string(Name(Strategy::kStrips)));
     }
 }
 
