@@ -234,8 +234,7 @@ void Sweep(benchmark::State& state) {
     vexlet_broadphase::BoxList boxes;
     boxes.Resize(w.sprites.size());
     for (size_t i = 0; i < w.sprites.size(); ++i) {
-        const vexlet_frame::Rect r = vexlet_frame::Of(*w.sprites[i]);
-        boxes[i] = {r.left, r.top, r.right, r.bottom};
+        boxes[i] = vexlet_frame::Of(*w.sprites[i]);
     }
     vexlet_broadphase::Sweep sweep;
     size_t pairs = 0;

@@ -137,33 +137,23 @@ struct Four {
     unsigned within, meet;
 };
 constexpr unsigned kAllLanes = (1u << kLanes) - 1;
-#if VEXLET_SIMD_SSE2
+#if VEXLET_SIMD
+using Lanes = vexlet_simd::Lanes;
+inline Lanes::T Splat(int32_t v) { return Lanes::Splat32(static_cast<uint32_t>(v)); }
 inline Four Read4(const int32_t* left, const int32_t* top, const int32_t* bottom, int32_t right,
                   int32_t from, int32_t to) {
-    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
-    const __m128i past = _mm_cmpgt_epi32(l, _mm_set1_epi32(right));
-    const __m128i away = _mm_or_si128(_mm_cmpgt_epi32(t, _mm_set1_epi32(to)),
-                                      _mm_cmplt_epi32(b, _mm_set1_epi32(from)));
-    const unsigned p = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(past)));
-    const unsigned a = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(away)));
+    const Lanes::T past = Lanes::Greater32(Lanes::Load(left), Splat(right));
+    const Lanes::T away = Lanes::Or(Lanes::Greater32(Lanes::Load(top), Splat(to)),
+                                    Lanes::Greater32(Splat(from), Lanes::Load(bottom)));
+    const unsigned p = Lanes::MoveMask32(past), a = Lanes::MoveMask32(away);
     return {~p & kAllLanes, ~(p | a) & kAllLanes};
 }
-#elif VEXLET_SIMD_NEON
-inline unsigned LaneBits(uint32x4_t m) {
-    const uint32_t weights[kLanes] = {1, 2, 4, 8};
-    const uint32x4_t v = vandq_u32(m, vld1q_u32(weights));
-    const uint32x2_t s = vorr_u32(vget_low_u32(v), vget_high_u32(v));
-    return vget_lane_u32(s, 0) | vget_lane_u32(s, 1);
-}
-inline Four Read4(const int32_t* left, const int32_t* top, const int32_t* bottom, int32_t right,
-                  int32_t from, int32_t to) {
-    const uint32x4_t past = vcgtq_s32(vld1q_s32(left), vdupq_n_s32(right));
-    const uint32x4_t away = vorrq_u32(vcgtq_s32(vld1q_s32(top), vdupq_n_s32(to)),
-                                      vcltq_s32(vld1q_s32(bottom), vdupq_n_s32(from)));
-    const unsigned p = LaneBits(past), a = LaneBits(away);
-    return {~p & kAllLanes, ~(p | a) & kAllLanes};
+
+// Bit j set where left edge j of four lies before l, or (where atOrBefore) at it too.
+inline unsigned Before4(const int32_t* left, int32_t l, bool atOrBefore) {
+    const Lanes::T v = Lanes::Load(left), at = Splat(l);
+    return atOrBefore ? ~Lanes::MoveMask32(Lanes::Greater32(v, at)) & kAllLanes
+                      : Lanes::MoveMask32(Lanes::Greater32(at, v));
 }
 #else
 inline Four Read4(const int32_t* left, const int32_t* top, const int32_t* bottom, int32_t right,
@@ -176,23 +166,7 @@ inline Four Read4(const int32_t* left, const int32_t* top, const int32_t* bottom
     }
     return f;
 }
-#endif
 
-// Bit j set where left edge j of four lies before l, or (where atOrBefore) at it too.
-#if VEXLET_SIMD_SSE2
-inline unsigned Before4(const int32_t* left, int32_t l, bool atOrBefore) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
-    const __m128i at = _mm_set1_epi32(l);
-    const __m128i m = atOrBefore ? _mm_xor_si128(_mm_cmpgt_epi32(v, at), _mm_set1_epi32(-1))
-                                 : _mm_cmplt_epi32(v, at);
-    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(m)));
-}
-#elif VEXLET_SIMD_NEON
-inline unsigned Before4(const int32_t* left, int32_t l, bool atOrBefore) {
-    const int32x4_t v = vld1q_s32(left), at = vdupq_n_s32(l);
-    return LaneBits(atOrBefore ? vcleq_s32(v, at) : vcltq_s32(v, at));
-}
-#else
 inline unsigned Before4(const int32_t* left, int32_t l, bool atOrBefore) {
     unsigned m = 0;
     for (size_t j = 0; j < kLanes; ++j)
@@ -339,6 +313,7 @@ bool BoxList::SortStrips(int shift, int axis) {
     const Box* b = m_boxes.data();
     // Few values to keep across the fill, which the compiler then keeps in registers.
     uint64_t outside = 0, tallest = 0, widest = 0;
+    uint32_t negative = 0;
     // A fill for each axis, so that neither chooses box by box which edges to read.
     const auto sort = [&](auto along) {
         m_byStrip.Sort(
@@ -353,6 +328,7 @@ bool BoxList::SortStrips(int shift, int axis) {
                     Outside32(x.left) | Outside32(x.top) | Outside32(x.right) | Outside32(x.bottom);
                 tallest = std::max(tallest, Span(x.top, x.bottom));
                 widest = std::max(widest, Span(x.left, x.right));
+                negative |= x.right < x.left;
                 // A box of negative height goes by its bottom edge, above its top: every box
                 // no taller than a strip that spans it starts in that strip or the one above.
                 s.key = StripKey(Low(x.top, x.bottom), x.left, shift);
@@ -364,6 +340,7 @@ bool BoxList::SortStrips(int shift, int axis) {
     else
         sort(std::integral_constant<int, 0>());
     m_widest = widest;
+    m_negativeWidth = negative != 0;
     ChoseStrips({outside != 0, axis ? widest : tallest, axis ? tallest : widest});
     return m_stripShift[axis] != 0 && m_stripShift[axis] <= shift;
 }
@@ -470,8 +447,11 @@ Laid Lay(const KeptOrder<Stripped>& a, const KeptOrder<Stripped>* b, uint32_t sh
     int32_t* const top = lines[1].data();
     int32_t* const bottom = lines[2].data();
     int32_t* const right = lines[3].data();
-    from.clear();
-    strip.clear();
+    // At most a strip for each box, and the end: written by place, which the loop keeps in a
+    // register, where a push would be a call for each strip.
+    from.resize(n + 1);
+    strip.resize(n + 1);
+    size_t strips = 0;
     const Stripped *p = a.begin(), *q = b ? b->begin() : nullptr;
     const Stripped *pEnd = a.end(), *qEnd = b ? b->end() : nullptr;
     int64_t current = INT64_MIN;  // no strip: they are numbered within 32 bits
@@ -485,19 +465,19 @@ Laid Lay(const KeptOrder<Stripped>& a, const KeptOrder<Stripped>* b, uint32_t sh
         index[k] = x.index + (theirs ? shift : 0);
         const int64_t s = StripOf(x.key);
         if (s != current) {
-            from.push_back(static_cast<uint32_t>(k));
-            strip.push_back(s);
+            from[strips] = static_cast<uint32_t>(k);
+            strip[strips++] = s;
             current = s;
         }
     }
-    from.push_back(static_cast<uint32_t>(n));
+    from[strips] = static_cast<uint32_t>(n);
     for (size_t k = n; k < n + kLanes; ++k) {
         left[k] = INT32_MAX;
         top[k] = INT32_MAX;
         bottom[k] = INT32_MIN;
         right[k] = INT32_MIN;
     }
-    return {{left, top, bottom}, right, index.data(), from.data(), strip.data(), strip.size()};
+    return {{left, top, bottom}, right, index.data(), from.data(), strip.data(), strips};
 }
 
 // The width of strip j's widest box.
@@ -537,9 +517,14 @@ bool StripCrowded(const Laid& l, size_t j, uint64_t widestOfAll) {
 
 // Each strip marked kRoomy, kCrowded or kBeside; the number of boxes in strips not roomy.
 size_t MarkStrips(const Laid& l, uint64_t widestOfAll, std::vector<uint8_t>& mark) {
-    mark.assign(l.strips, kRoomy);
+    bool any = false;
     for (size_t j = 0; j < l.strips; ++j)
-        if (StripCrowded(l, j, widestOfAll)) mark[j] = kCrowded;
+        if (StripCrowded(l, j, widestOfAll)) {
+            if (!any) mark.assign(l.strips, kRoomy);
+            any = true;
+            mark[j] = kCrowded;
+        }
+    if (!any) return 0;
     size_t boxes = 0;
     for (size_t j = 0; j < l.strips; ++j) {
         const bool above = j > 0 && l.strip[j - 1] == l.strip[j] - 1 && mark[j - 1] == kCrowded;
@@ -567,44 +552,46 @@ void KeepCrowded(void* context, const Pair* pairs, size_t count) {
 
 // Box k against the boxes from f on, before end, that start within its width: keep(a, b) for
 // each that touches it. Roomy strips stop each read before kScan boxes.
-template <typename Keep>
+template <bool kNegative, typename Keep>
 VEXLET_STEP inline void ReadOn(const Laid& l, size_t k, size_t f, size_t end, Keep& keep) {
     uint32_t hits[kScan];
     const Read got = ReadFrom(l.lines, f, std::min(end, f + kScan), l.right[k], l.lines.top[k],
                               l.lines.bottom[k], hits);
-    // A box found starts at or after box k; where it is of negative width, it may end before k
-    // starts.
+    // A box found starts at or after box k; where boxes of negative width are (kNegative), it may
+    // end before k starts.
     for (const uint32_t* h = hits; h != hits + got.hits; ++h)
-        if (l.right[*h] >= l.lines.left[k]) keep(l.index[k], l.index[*h]);
+        if (!kNegative || l.right[*h] >= l.lines.left[k]) keep(l.index[k], l.index[*h]);
 }
 
 // Each box reads its own strip after it, the strip below from its left edge on, and the strip
 // above past its left edge. A strip with none beside it, as a row is, reads itself alone; a
-// crowded strip is not read, by its own boxes or by those beside it.
-template <typename Keep>
+// crowded strip is not read, by its own boxes or by those beside it (where kMarked: mark says
+// which are crowded).
+template <bool kMarked, bool kNegative, typename Keep>
 void ReadStrips(const Laid& l, const uint8_t* mark, Keep keep) {
     const int32_t* const left = l.lines.left;
+    const auto crowded = [mark](size_t j) { return kMarked && mark[j] == kCrowded; };
     for (size_t j = 0; j < l.strips; ++j) {
-        if (mark[j] == kCrowded) continue;  // the sweep's
+        if (crowded(j)) continue;  // the sweep's
         const size_t from = l.from[j], to = l.from[j + 1];
         const int64_t strip = l.strip[j];
-        const bool above = j > 0 && l.strip[j - 1] == strip - 1 && mark[j - 1] != kCrowded;
-        const bool below =
-            j + 1 < l.strips && l.strip[j + 1] == strip + 1 && mark[j + 1] != kCrowded;
+        const bool above = j > 0 && l.strip[j - 1] == strip - 1 && !crowded(j - 1);
+        const bool below = j + 1 < l.strips && l.strip[j + 1] == strip + 1 && !crowded(j + 1);
         size_t up = above ? l.from[j - 1] : from;
         size_t down = to;
         const size_t downTo = below ? l.from[j + 2] : to;
         for (size_t k = from; k < to; ++k) {
             const int32_t at = left[k];
             const int32_t right = l.right[k];
-            if (k + 1 < to && left[k + 1] <= right) ReadOn(l, k, k + 1, to, keep);
+            if (k + 1 < to && left[k + 1] <= right) ReadOn<kNegative>(l, k, k + 1, to, keep);
             if (below) {
                 down = Skip(left, down, downTo, at, false);
-                if (down < downTo && left[down] <= right) ReadOn(l, k, down, downTo, keep);
+                if (down < downTo && left[down] <= right)
+                    ReadOn<kNegative>(l, k, down, downTo, keep);
             }
             if (above) {
                 up = Skip(left, up, from, at, true);
-                if (up < from && left[up] <= right) ReadOn(l, k, up, from, keep);
+                if (up < from && left[up] <= right) ReadOn<kNegative>(l, k, up, from, keep);
             }
         }
     }
@@ -643,12 +630,19 @@ bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, voi
     }
     Batch batch(report, context);
     const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP { batch.Keep(a, b); };
+    const bool negative = lists[0]->m_negativeWidth || (across && lists[1]->m_negativeWidth);
+    // The reads made for each case, so that none asks box by box whether it need test more.
+    const auto read = [&](auto pair) {
+        const uint8_t* mark = m_mark.data();
+        if (crowd && negative) ReadStrips<true, true>(l, mark, pair);
+        if (crowd && !negative) ReadStrips<true, false>(l, mark, pair);
+        if (!crowd && negative) ReadStrips<false, true>(l, mark, pair);
+        if (!crowd && !negative) ReadStrips<false, false>(l, mark, pair);
+    };
     if (!across) {
-        ReadStrips(l, m_mark.data(), [&](uint32_t p, uint32_t q) VEXLET_STEP {
-            keep(std::min(p, q), std::max(p, q));
-        });
+        read([&](uint32_t p, uint32_t q) VEXLET_STEP { keep(std::min(p, q), std::max(p, q)); });
     } else {
-        ReadStrips(l, m_mark.data(), [&](uint32_t p, uint32_t q) VEXLET_STEP {
+        read([&](uint32_t p, uint32_t q) VEXLET_STEP {
             if ((p < mine) == (q < mine)) return;
             const uint32_t a = p < mine ? p : q, b = (p < mine ? q : p) - mine;
             if (two || a != b) keep(a, b);  // the same list given twice: not itself

@@ -53,23 +53,16 @@
 
 #include "kept_order.h"
 #include "max_tree.h"
+#include "world_rect.h"
 
 namespace vexlet_broadphase {
 
-// A closed rectangle: boxes that overlap or share an edge touch, as in SpriteHit. A box of
-// negative size (right < left or bottom < top) touches what the same formula says it touches: a
-// box that spans it from its right edge to its left (or bottom to top). So two boxes of negative
-// width never touch, nor two of negative height. Along x, a box of negative width reads no box
-// after it (along y, read height), so that a pile of them costs what a row does; in the strips a
-// box of negative height goes by its bottom edge.
-// Aligned to its size, so that a box read by index, as the sorts read them, takes one cache line.
-struct alignas(32) Box {
-    int64_t left, top, right, bottom;
-};
-
-inline bool Apart(const Box& a, const Box& b) {
-    return a.top > b.bottom || a.bottom < b.top || a.right < b.left || a.left > b.right;
-}
+// A box: the world rectangle (see world_rect.h for how one of negative size touches). So two
+// boxes of negative width never touch, nor two of negative height. Along x, a box of negative
+// width reads no box after it (along y, read height), so that a pile of them costs what a row
+// does; in the strips a box of negative height goes by its bottom edge.
+using Box = vexlet_geometry::Rect;
+using vexlet_geometry::Apart;
 
 // A box as the sweep meets it, by left edge, with the rest of its place.
 struct Swept {
@@ -106,18 +99,6 @@ public:
             for (KeptOrder<Keyed>& o : m_inY[axis]) o.Renumber(to);
         }
         m_byStrip.Renumber(to);
-    }
-    // Forgets the boxes and the orders.
-    void Clear() {
-        m_boxes.clear();
-        for (int axis = 0; axis < kAxes; ++axis) {
-            m_byLeft[axis].Clear();
-            for (KeptOrder<Keyed>& o : m_inY[axis]) o.Clear();
-        }
-        m_byStrip.Clear();
-        m_axis = 0;
-        m_tried[0] = m_tried[1] = false;
-        m_stripShift[0] = m_stripShift[1] = 0;
     }
 
 private:
@@ -157,7 +138,8 @@ private:
     // next call may try, as powers of 2: 0 where they cannot serve.
     void ChoseStrips(const Extent& e);
     int m_stripShift[kAxes] = {0, 0};
-    uint64_t m_widest = 0;  // the widest box along the strips, at the last SortStrips
+    uint64_t m_widest = 0;         // the widest box along the strips, at the last SortStrips
+    bool m_negativeWidth = false;  // whether a box was of negative width along the strips, then
     KeptOrder<Swept> m_byLeft[kAxes];
     KeptOrder<Keyed> m_inY[kAxes][kOrdersInY];
     int m_axis = 0;
