@@ -496,9 +496,10 @@ enum : uint8_t { kRoomy, kCrowded, kBeside };
 // boxes: so it is where kScan boxes running in it start within the width of the widest box that
 // reads it, of the strip itself or of one beside it. Checked against the widest box of all, and,
 // where that fails, against the widest box of its own and the two beside it: one wall alone in its
-// strip leaves the others roomy. Each strip's widest box is looked for at most three times: O(N)
-// for all the strips.
-bool StripCrowded(const Laid& l, size_t j, uint64_t widestOfAll) {
+// strip leaves the others roomy. Each strip's widest box is looked for once: O(N) for all the
+// strips.
+template <typename WidestOf>
+bool StripCrowded(const Laid& l, size_t j, uint64_t widestOfAll, WidestOf& widestOf) {
     uint64_t widest = widestOfAll;
     bool near = false;
     for (size_t i = l.from[j]; i + kScan <= l.from[j + 1]; ++i) {
@@ -506,20 +507,31 @@ bool StripCrowded(const Laid& l, size_t j, uint64_t widestOfAll) {
         if (run > widest) continue;
         if (near) return true;
         near = true;
-        widest = Widest(l, j);
-        if (j > 0 && l.strip[j - 1] == l.strip[j] - 1) widest = std::max(widest, Widest(l, j - 1));
+        widest = widestOf(j);
+        if (j > 0 && l.strip[j - 1] == l.strip[j] - 1) widest = std::max(widest, widestOf(j - 1));
         if (j + 1 < l.strips && l.strip[j + 1] == l.strip[j] + 1)
-            widest = std::max(widest, Widest(l, j + 1));
+            widest = std::max(widest, widestOf(j + 1));
         if (run <= widest) return true;
     }
     return false;
 }
 
 // Each strip marked kRoomy, kCrowded or kBeside; the number of boxes in strips not roomy.
-size_t MarkStrips(const Laid& l, uint64_t widestOfAll, std::vector<uint8_t>& mark) {
+// widest: scratch.
+size_t MarkStrips(const Laid& l, uint64_t widestOfAll, std::vector<uint8_t>& mark,
+                  std::vector<uint64_t>& widest) {
+    // Each strip's widest box, worked out where first asked for.
+    constexpr uint64_t kUnknown = UINT64_MAX;
+    bool known = false;
+    const auto widestOf = [&](size_t j) {
+        if (!known) widest.assign(l.strips, kUnknown);
+        known = true;
+        if (widest[j] == kUnknown) widest[j] = Widest(l, j);
+        return widest[j];
+    };
     bool any = false;
     for (size_t j = 0; j < l.strips; ++j)
-        if (StripCrowded(l, j, widestOfAll)) {
+        if (StripCrowded(l, j, widestOfAll, widestOf)) {
             if (!any) mark.assign(l.strips, kRoomy);
             any = true;
             mark[j] = kCrowded;
@@ -536,18 +548,61 @@ size_t MarkStrips(const Laid& l, uint64_t widestOfAll, std::vector<uint8_t>& mar
     return boxes;
 }
 
+// The boxes of the strips not roomy, as lists of their own for the sweep, mine and theirs (where
+// the same list is given twice, its boxes once), in the strips' order, which changes little from
+// call to call, as the sweep's kept orders need: each box with its index in the list it came from
+// and whether its strip is crowded.
+struct Crowd {
+    BoxList* lists;                // two
+    std::vector<uint32_t>* index;  // two
+    std::vector<uint8_t>* in;      // two
+};
+void FillCrowd(const Laid& l, const uint8_t* mark, BoxList* from[2], uint32_t mine, bool two,
+               const Crowd& c) {
+    size_t count[2] = {0, 0};
+    for (size_t j = 0; j < l.strips; ++j)
+        if (mark[j] != kRoomy)
+            for (size_t k = l.from[j]; k < l.from[j + 1]; ++k) ++count[l.index[k] < mine ? 0 : 1];
+    for (int side = 0; side < 2; ++side) {
+        c.lists[side].Resize(count[side]);
+        c.index[side].resize(count[side]);
+        c.in[side].resize(count[side]);
+        count[side] = 0;
+    }
+    for (size_t j = 0; j < l.strips; ++j) {
+        if (mark[j] == kRoomy) continue;
+        for (size_t k = l.from[j]; k < l.from[j + 1]; ++k) {
+            uint32_t i = l.index[k];
+            const int side = i < mine ? 0 : 1;
+            if (side && !two) continue;  // the same boxes again
+            i -= side ? mine : 0;
+            const size_t at = count[side]++;
+            c.lists[side][at] = (*from[side])[i];
+            c.index[side][at] = i;
+            c.in[side][at] = mark[j] == kCrowded;
+        }
+    }
+}
+
 // The pairs the sweep finds among the boxes of crowded strips and those beside them: of its lists'
-// indices, kept where one of the two boxes is in a crowded strip (the strips' reads find the rest).
+// indices, kept where one of the two boxes is in a crowded strip (the strips' reads find the rest),
+// as (a, b) with a < b in one list (ordered).
 struct CrowdReport {
     Batch* batch;
     const uint32_t* index[2];  // each box's index in the list it came from
     const uint8_t* crowded[2];
+    bool ordered;
 };
 void KeepCrowded(void* context, const Pair* pairs, size_t count) {
     const CrowdReport& r = *static_cast<const CrowdReport*>(context);
-    for (const Pair* p = pairs; p != pairs + count; ++p)
-        if (r.crowded[0][p->a] | r.crowded[1][p->b])
-            r.batch->Keep(r.index[0][p->a], r.index[1][p->b]);
+    for (const Pair* p = pairs; p != pairs + count; ++p) {
+        if (!(r.crowded[0][p->a] | r.crowded[1][p->b])) continue;
+        const uint32_t a = r.index[0][p->a], b = r.index[1][p->b];
+        if (r.ordered)
+            r.batch->Keep(std::min(a, b), std::max(a, b));
+        else
+            r.batch->Keep(a, b);
+    }
 }
 
 // Box k against the boxes from f on, before end, that start within its width: keep(a, b) for
@@ -622,7 +677,7 @@ bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, voi
                                       m_index, m_stripFrom, m_strip)
                           : Lay<false>(lists[0]->m_byStrip, nullptr, 0, m_lines, m_index,
                                        m_stripFrom, m_strip);
-    const size_t crowd = MarkStrips(l, widest, m_mark);
+    const size_t crowd = MarkStrips(l, widest, m_mark, m_stripWidest);
     // Where most of the boxes are crowded, the sweep takes them all, and the strips rest.
     if (2 * crowd > l.from[l.strips]) {
         m_stripsRest = kStripsRest;
@@ -649,47 +704,17 @@ bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, voi
         });
     }
     if (crowd) {
-        // Their numbers in order, each with whether its strip is crowded.
-        m_crowdOf.clear();
-        for (size_t j = 0; j < l.strips; ++j)
-            if (m_mark[j] != kRoomy)
-                for (size_t k = l.from[j]; k < l.from[j + 1]; ++k)
-                    m_crowdOf.push_back(uint64_t{l.index[k]} << 1 | (m_mark[j] == kCrowded));
-        std::sort(m_crowdOf.begin(), m_crowdOf.end());
-        FillCrowd(lists, two);
+        FillCrowd(l, m_mark.data(), lists, mine, two, {m_crowd, m_crowdIndex, m_crowdIn});
         const int theirs = two ? 1 : 0;
         CrowdReport r{&batch,
                       {m_crowdIndex[0].data(), m_crowdIndex[theirs].data()},
-                      {m_crowdIn[0].data(), m_crowdIn[theirs].data()}};
+                      {m_crowdIn[0].data(), m_crowdIn[theirs].data()},
+                      !across};
         BoxList* crowdLists[2] = {&m_crowd[0], &m_crowd[theirs]};
         SweepAlong(crowdLists, across, m_crowd[0].m_axis, KeepCrowded, &r);
     }
     batch.Hand();
     return true;
-}
-
-// The boxes of m_crowdOf into lists of their own, in order, mine then theirs (where the same list
-// is given twice, its boxes once).
-void Sweep::FillCrowd(BoxList* lists[2], bool two) {
-    const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
-    for (int side = 0; side < 2; ++side) {
-        m_crowd[side].Resize(0);
-        m_crowdIndex[side].clear();
-        m_crowdIn[side].clear();
-    }
-    for (const uint64_t c : m_crowdOf) {
-        uint32_t i = static_cast<uint32_t>(c >> 1);
-        const int side = i < mine ? 0 : 1;
-        if (side) {
-            if (!two) break;  // the same boxes again
-            i -= mine;
-        }
-        BoxList& to = m_crowd[side];
-        to.Resize(to.Size() + 1);
-        to[to.Size() - 1] = lists[side]->m_boxes[i];
-        m_crowdIndex[side].push_back(i);
-        m_crowdIn[side].push_back(static_cast<uint8_t>(c & 1));
-    }
 }
 
 int Sweep::StripShift(BoxList* lists[2], bool across, int axis) {

@@ -212,16 +212,14 @@ private:
     // Strips across y, or across x (axis 1) where the boxes are far taller than wide, as walls
     // are: strips as tall as a wall would hold every box that starts within a box's width.
     int m_stripAxis = 0;
-    // The strips' marks (roomy, crowded, beside a crowded one); the boxes not roomy, by their
-    // numbers in both lists (theirs past mine), twice, plus 1 where crowded; and the same boxes
-    // as lists of their own for the sweep, with each one's index in its own list and whether it
-    // is crowded.
+    // The strips' marks (roomy, crowded, beside a crowded one), and the boxes not roomy as lists
+    // of their own for the sweep, with each one's index in its own list and whether it is
+    // crowded.
     std::vector<uint8_t> m_mark;
-    std::vector<uint64_t> m_crowdOf;
+    std::vector<uint64_t> m_stripWidest;  // each strip's widest box, where asked for
     BoxList m_crowd[2];
     std::vector<uint32_t> m_crowdIndex[2];
     std::vector<uint8_t> m_crowdIn[2];
-    void FillCrowd(BoxList* lists[2], bool two);
     // The boxes by strips: their lines (left, top, bottom and right edges, and indices), where
     // each strip starts, and its number.
     std::vector<int32_t> m_lines[4];
