@@ -128,8 +128,8 @@ private:
         uint64_t tallest, widest;
     } m_bounds{};
     KeptOrder<Stripped> m_byStrip;  // kept from call to call, as the orders by left edge are
-    // What a sort met that decides the strips: whether any edge lay out of 32 bits or any box was
-    // of negative size, the height of the tallest box and the width of the widest.
+    // What a sort met that decides the strips: whether any edge lay out of 32 bits, the height of
+    // the tallest box and the width of the widest.
     struct Extent {
         bool outside;
         uint64_t tallest, widest;
