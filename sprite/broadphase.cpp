@@ -488,6 +488,9 @@ uint64_t Widest(const Laid& l, size_t j) {
     return widest;
 }
 
+// Beyond one box in kCrowdedOf in or beside crowded strips, the sweep takes them all.
+constexpr size_t kCrowdedOf = 8;
+
 // What a strip is to the strips' reads: roomy, crowded (its boxes go to the sweep), or beside a
 // crowded one (its boxes go to the sweep as well, for their pairs with the crowded ones).
 enum : uint8_t { kRoomy, kCrowded, kBeside };
@@ -661,7 +664,7 @@ void ReadStrips(const Laid& l, const uint8_t* mark, Keep keep) {
 // both start at once, by the one met first or the one in the strip above). The strips are first
 // checked roomy, so that every read stops before kScan boxes, and each cursor passes a box once:
 // O(N + P) after the sort. The crowded ones are left to the sweep, with the strips beside them.
-// Where most boxes are crowded, the call goes back to Run having reported nothing.
+// Where many boxes are crowded, the call goes back to Run having reported nothing.
 // Columns are the same with each box's axes swapped: read "top" for "left" throughout.
 bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, void* context) {
     const bool two = across && lists[1] != lists[0];
@@ -678,8 +681,9 @@ bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, voi
                           : Lay<false>(lists[0]->m_byStrip, nullptr, 0, m_lines, m_index,
                                        m_stripFrom, m_strip);
     const size_t crowd = MarkStrips(l, widest, m_mark, m_stripWidest);
-    // Where most of the boxes are crowded, the sweep takes them all, and the strips rest.
-    if (2 * crowd > l.from[l.strips]) {
+    // Where many of the boxes are crowded, the sweep takes them all, and the strips rest: the
+    // sweep of the crowd costs a few times what the strips cost a box.
+    if (kCrowdedOf * crowd > l.from[l.strips]) {
         m_stripsRest = kStripsRest;
         return false;
     }

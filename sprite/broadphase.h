@@ -36,8 +36,9 @@
 // crowded than that (a pile of boxes, one box as wide as the rest) is not read: its boxes and
 // those of the strips beside it go to the sweep above, which keeps the pairs that have a box in
 // the crowded strip (O((C + P) log C) for the C boxes it takes), so that a pile costs where it is,
-// not in the whole field. Where most of the boxes are in or beside crowded strips, the sweep takes
-// them all, and so it does for the next kStripsRest calls. The bound above holds for every call.
+// not in the whole field. Where many of the boxes (one in eight) are in or beside crowded strips,
+// the sweep takes them all, and so it does for the next kStripsRest calls. The bound above holds
+// for every call.
 //
 // Coordinates are whole 64-bit numbers, compared as they are everywhere but in the read within a
 // box's width: that one compares four boxes at a time by 32-bit near coordinates, offsets from one
@@ -201,12 +202,12 @@ private:
     Strategy m_ran = Strategy::kNone;
     // The sweep by strips across m_stripAxis, where every box is within 32 bits and no taller
     // than a strip (of height 2^shift; no wider, for columns), with the crowded strips and those
-    // beside them swept: false, having reported nothing, where some box does not fit them or most
+    // beside them swept: false, having reported nothing, where some box does not fit them or many
     // boxes are crowded; Run then sweeps them all.
     bool Strips(BoxList* lists[2], bool across, int shift, Report report, void* context);
     // The strips' size for axis that every list fits, or 0.
     static int StripShift(BoxList* lists[2], bool across, int axis);
-    // Calls to go without trying the strips, after most boxes were found crowded.
+    // Calls to go without trying the strips, after many boxes were found crowded.
     static constexpr unsigned kStripsRest = 32;
     unsigned m_stripsRest = 0;
     // Strips across y, or across x (axis 1) where the boxes are far taller than wide, as walls

@@ -311,8 +311,29 @@ TEST(Broadphase, PilesAtTheEdgeOfWhatAStripReads) {
         for (size_t i = 0; i < pile; ++i) a[i] = {2500, 2500, 2520, 2520};
         EveryStrategy sweeps;
         for (int call = 0; call < 3; ++call) sweeps.Expect(a, b);
-        // A crowd in one place leaves the strips to the rest of the field.
-        EXPECT_EQ(Name(sweeps.Ran(0)), std::string(Name(Strategy::kStrips)));
+    }
+}
+
+// One pile, more than a strip may read, in a field many times its size: the pile's strip and
+// those beside it go to the sweep, and the rest of the field stays in strips, in both forms.
+TEST(Broadphase, APileLeavesTheStripsToTheRestOfTheField) {
+    std::mt19937 rng(12);
+    const auto draw = [&](int range) { return static_cast<int64_t>(rng() % range); };
+    std::vector<Box> a(4000), b(300);
+    for (std::vector<Box>* list : {&a, &b})
+        for (Box& x : *list) {
+            x.left = draw(16000);
+            x.top = draw(16000);
+            x = {x.left, x.top, x.left + 20, x.top + 20};
+        }
+    for (size_t i = 0; i < 2 * vexlet_broadphase::kScan; ++i) a[i] = {8000, 8000, 8020, 8020};
+    EveryStrategy sweeps;
+    for (int call = 0; call < 3; ++call) {
+        sweeps.Expect(a, b, vexlet_broadphase::kScan * (2 * vexlet_broadphase::kScan - 1));
+        // The strips' size comes from the last call's sorts: the first call of new boxes sweeps.
+        if (call > 0) {
+            EXPECT_EQ(Name(sweeps.Ran(0)), std::string(Name(Strategy::kStrips))) << "call " << call;
+        }
     }
 }
 
