@@ -1,11 +1,13 @@
 // Benchmarks of VexletGroup in the layouts games make, each in both forms (one group's Hits, and
 // the same sprites split between two groups), by rectangles and by pixels, at 1 000, 10 000 and
 // 100 000 sprites: the time per sprite and per pair found; the broad phase alone on the same
-// sprites' frames, for how much of a call is the sweep and how much the read of the sprites. And
-// removing every other sprite through At(), and one sprite added to and removed from G groups.
+// sprites' frames, for how much of a call is the sweep and how much the read of the sprites; a
+// plain sort-and-sweep of the same frames, the baseline Hits is held to. And removing every other
+// sprite through At(), and one sprite added to and removed from G groups.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -26,34 +28,44 @@ using testing_sdl::MakeSurface;
 using testing_sdl::PutPixel;
 using testing_sdl::SheetSprite;
 
+// Each layout with its name, as the benchmarks' labels give it and scripts/bench shows it: one
+// list, read by the layout's number.
+#define VEXLET_LAYOUTS(X)                                                                          \
+    X(kUniform, "uniform field")          /* random places, about 1 % touching another */          \
+    X(kColumn, "one column, 40 px apart") /* one x */                                              \
+    X(kRow, "one row")                    /* one y, 40 px apart */                                 \
+    X(kColumnTall, "the column and one 1 x 40N frame") /* far to the side */                       \
+    X(kColumnFar, "the column and one sprite at y = 10^9")                                         \
+    X(kCorridor, "a 2000-px-wide corridor")        /* as tall as the uniform field's area needs */ \
+    X(kHugeOne, "one frame as large as the field") /* among the uniform field */                   \
+    X(kWalls, "ten long walls across the field")                                                   \
+    X(kFarBeyond, "one sprite at x = 3 x 10^9") /* beside the uniform field */                     \
+    X(kStacked, "all at one place (pairs N^2/2)")                                                  \
+    X(kClusters, "clusters of 50 at one place") /* spread over the field */                        \
+    X(kJumping, "every sprite at a new place each call")                                           \
+    X(kParked, "all parked in a row at y = 10^9")             /* 40 px apart */                    \
+    X(kColumnParked, "the column, every other sprite parked") /* a pool of inactive ones */        \
+    X(kShafts, "two shafts 2 x 10^7 px apart")                                                     \
+    X(kRooms, "two rooms 10^7 px apart") /* two uniform fields */                                  \
+    X(kFieldParked, "uniform field, 1 in 5 parked")                                                \
+    X(kWallsFloor, "walls (every tenth) and a floor") /* 4 px walls as tall as the field */        \
+    X(kWallsOnly, "the walls without the floor")                                                   \
+    X(kWallsShort, "walls of 32 x 3200 (every tenth), a floor")                                    \
+    X(kHalfParked, "uniform field, half parked at y = 10^9")                                       \
+    X(kHugeTen, "ten frames as large as the field")
+
 enum Layout {
-    kUniform,       // random places, about 1 % of sprites touching another
-    kColumn,        // one x, 40 px apart
-    kRow,           // one y, 40 px apart
-    kColumnTall,    // the column, and one 1 x 40N sprite far to the side
-    kColumnFar,     // the column, and one sprite parked at y = 10^9
-    kCorridor,      // 2000 px wide and as tall as the uniform field's area needs
-    kHugeOne,       // the uniform field, and one sprite as large as the field
-    kWalls,         // the uniform field, and ten long thin walls across it
-    kFarBeyond,     // the uniform field, and one sprite at x = 3 * 10^9
-    kStacked,       // all at one place
-    kClusters,      // clusters of 50 at one place, spread over the field
-    kJumping,       // the uniform field, every sprite at a new place before each call
-    kParked,        // all parked in a row at y = 10^9, 40 px apart
-    kColumnParked,  // the column, every other sprite parked in that row (a pool of inactive ones)
-    kShafts,        // two columns, the second 2 * 10^7 px below the first
-    kRooms,         // two uniform fields, the second 10^7 px below the first
-    kFieldParked,   // the uniform field, one sprite in five parked in the row
-    kWallsFloor,    // the field, every tenth sprite a 4-px wall as tall as it, one floor as wide
-    kWallsOnly,     // the same walls without the floor
-    kLayouts
+#define VEXLET_LAYOUT_ENUM(id, name) id,
+    VEXLET_LAYOUTS(VEXLET_LAYOUT_ENUM)
+#undef VEXLET_LAYOUT_ENUM
+        kLayouts
 };
 
-const char* const kNames[] = {"uniform",      "column",        "row",        "column+tall",
-                              "column+far",   "corridor",      "huge one",   "walls",
-                              "far beyond",   "stacked",       "clusters",   "jumping",
-                              "parked row",   "column+parked", "two shafts", "two rooms",
-                              "field+parked", "walls+floor",   "walls only"};
+const char* const kNames[] = {
+#define VEXLET_LAYOUT_NAME(id, name) name,
+    VEXLET_LAYOUTS(VEXLET_LAYOUT_NAME)
+#undef VEXLET_LAYOUT_NAME
+};
 
 constexpr float kParkedY = 1e9f;  // where a game keeps its inactive sprites
 constexpr float kShaftGap = 2e7f;
@@ -94,8 +106,8 @@ struct World {
         const int plain = layout == kHugeOne || layout == kColumnTall || layout == kColumnFar ||
                                   layout == kFarBeyond
                               ? n - 1
-                          : layout == kWalls ? n - 10
-                                             : n;
+                          : layout == kWalls || layout == kHugeTen ? n - 10
+                                                                   : n;
         const double room = std::sqrt(n / 2 * 65.0 * 65.0 / 0.01);
         for (int i = 0; i < plain; ++i) {
             switch (layout) {
@@ -129,6 +141,20 @@ struct World {
                 else
                     Sprite(At(), At());
                 break;
+            case kHalfParked:
+                if (i % 2)
+                    Sprite(40.0f * (i / 2), kParkedY);
+                else
+                    Sprite(At(), At());
+                break;
+            case kWallsShort:
+                if (i % 10 == 9)
+                    Sprite(At(), At(), 32, 3200);
+                else if (i == 0)
+                    Sprite(0.0f, At(), int(side), 4);
+                else
+                    Sprite(At(), At());
+                break;
             case kWallsFloor:
             case kWallsOnly:
                 if (i % 10 == 9)
@@ -145,6 +171,8 @@ struct World {
         if (layout == kColumnFar) Sprite(100.0f, kParkedY);
         if (layout == kHugeOne) Sprite(0.0f, 0.0f, int(side), int(side));
         if (layout == kFarBeyond) Sprite(3e9f, 100.0f);
+        if (layout == kHugeTen)
+            for (int h = 0; h < 10; ++h) Sprite(float(side * h / 100), 0.0f, int(side), int(side));
         if (layout == kWalls)
             for (int w = 0; w < 10; ++w) Sprite(float(side * (w + 0.5) / 10), 0.0f, 8, int(side));
         for (size_t i = 0; i < sprites.size(); ++i) {
@@ -206,8 +234,7 @@ void Sweep(benchmark::State& state) {
     vexlet_broadphase::BoxList boxes;
     boxes.Resize(w.sprites.size());
     for (size_t i = 0; i < w.sprites.size(); ++i) {
-        const vexlet_frame::Rect r = vexlet_frame::Of(*w.sprites[i]);
-        boxes[i] = {r.left, r.top, r.right, r.bottom};
+        boxes[i] = vexlet_frame::Of(*w.sprites[i]);
     }
     vexlet_broadphase::Sweep sweep;
     size_t pairs = 0;
@@ -224,6 +251,55 @@ void Sweep(benchmark::State& state) {
     state.counters["per"] =
         benchmark::Counter(double(state.iterations()) * (n + pairs),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The baseline a game would write itself: the same sprites' frames read into a packed array,
+// std::sort by left edge, and a sweep along x, each call; the pairs handed over as Hits hands
+// them. Beside BM_LayoutOne by rectangles, in the same run, for how much Hits gains over it.
+void PlainSweep(benchmark::State& state) {
+    const auto layout = static_cast<Layout>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    World w(layout, n, false);
+    struct Packed {
+        int64_t left, top, right, bottom;
+        Vexlet* sprite;
+    };
+    std::vector<Packed> boxes(w.sprites.size());
+    std::vector<std::pair<Vexlet*, Vexlet*>> pairs;
+    const auto call = [&] {
+        for (size_t i = 0; i < w.sprites.size(); ++i) {
+            const vexlet_frame::Rect r = vexlet_frame::Of(*w.sprites[i]);
+            boxes[i] = {r.left, r.top, r.right, r.bottom, w.sprites[i].get()};
+        }
+        std::sort(boxes.begin(), boxes.end(),
+                  [](const Packed& a, const Packed& b) { return a.left < b.left; });
+        pairs.clear();
+        for (auto a = boxes.begin(); a != boxes.end(); ++a)
+            for (auto b = a + 1; b != boxes.end() && b->left <= a->right; ++b)
+                if (b->top <= a->bottom && b->bottom >= a->top)
+                    pairs.emplace_back(a->sprite, b->sprite);
+        return pairs.size();
+    };
+    call();
+    for (auto _ : state) {
+        if (layout == kJumping)
+            for (auto& s : w.sprites) s->SetPos(w.At(), w.At());
+        benchmark::DoNotOptimize(call());
+    }
+    state.SetLabel(kNames[layout]);
+    state.counters["pairs"] = double(pairs.size());
+    state.counters["per"] =
+        benchmark::Counter(double(state.iterations()) * (n + pairs.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+template <bool large>
+void PlainLayouts(benchmark::internal::Benchmark* b) {
+    for (int layout = 0; layout < kLayouts; ++layout)
+        for (int n : {1000, 10000, 100000})
+            if (!(layout == kStacked && n > 10000) && Large(layout, n) == large)
+                b->Args({layout, n});
+    b->Unit(benchmark::kMicrosecond);
 }
 
 template <bool large>
@@ -244,6 +320,10 @@ void BM_SweepAlone(benchmark::State& state) { Sweep(state); }
 void BM_SweepAloneLarge(benchmark::State& state) { Sweep(state); }
 BENCHMARK(BM_SweepAlone)->Apply(SweepLayouts<false>);
 BENCHMARK(BM_SweepAloneLarge)->Apply(SweepLayouts<true>);
+void BM_PlainSweep(benchmark::State& state) { PlainSweep(state); }
+void BM_PlainSweepLarge(benchmark::State& state) { PlainSweep(state); }
+BENCHMARK(BM_PlainSweep)->Apply(PlainLayouts<false>);
+BENCHMARK(BM_PlainSweepLarge)->Apply(PlainLayouts<true>);
 
 // Every other sprite removed through At(), from the last down, then added back: the time of one
 // round over n sprites.

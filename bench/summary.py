@@ -216,7 +216,9 @@ def group_tables(run, tables):
 # table. The ...Large families hold the largest sizes of the family without the suffix.
 PER_FAMILIES = {"BM_LayoutOne": "one group's g.Hits(pairs)",
                 "BM_LayoutTwo": "the same sprites in two groups, a.Hits(b, pairs)",
-                "BM_SweepAlone": "the broad phase alone on the same frames"}
+                "BM_SweepAlone": "the broad phase alone on the same frames",
+                "BM_PlainSweep": "a plain sort-and-sweep of the same frames (std::sort of a packed "
+                                 "array by left edge each call, then a sweep on x)"}
 
 
 def layout_tables(run):
@@ -243,6 +245,17 @@ def layout_tables(run):
                 f"{row[n]:.1f}" if n in row else "" for n in sizes] + [
                 x(row[b] / row[a]) if a in row and b in row else "" for a, b in zip(sizes, sizes[1:])])
         tables.append(table)
+    hits, plain = cells.get(("BM_LayoutOne", False), {}), cells.get(("BM_PlainSweep", False), {})
+    if plain:
+        sizes = sorted({n for row in plain.values() for n in row})
+        versus = Table("versus-plain", "g.Hits(pairs) by rectangles / a plain sort-and-sweep of the "
+                       "same frames in the same run (below 1: Hits is faster)",
+                       ["layout"] + [f"{n // 1000} k" for n in sizes])
+        for key, row in sorted(plain.items()):
+            mine = next((r for k, r in hits.items() if k[0] == key[0]), {})
+            versus.add(lambda key=key, row=row, mine=mine: [key[1]] + [
+                f"{mine[n] / row[n]:.3g}" if n in mine and n in row else "" for n in sizes])
+        tables.append(versus)
     return tables
 
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <type_traits>
 
 #include "simd.h"
@@ -20,8 +21,12 @@ namespace vexlet_broadphase {
 
 namespace {
 
-// A box's edges as the sweep orders them: a box of negative size spans the same place as the box
-// of its corners, and is tested exactly when found.
+// A box of negative width is met at its left edge, as any box, and reads no box after it: none
+// that starts at or after its left edge lies before its right one. Where it is found, the test of
+// whether it ends before the box that found it starts is the one a box of positive width passes
+// always. A box of negative height is tested on its own edges as they are: those are the formula's.
+// So two boxes of negative width (or height) are never tested against each other. Low and High
+// give the place a box spans, for the bounds and the strips.
 int64_t Low(int64_t a, int64_t b) { return std::min(a, b); }
 int64_t High(int64_t a, int64_t b) { return std::max(a, b); }
 bool Inverted(const Box& b) { return b.right < b.left || b.bottom < b.top; }
@@ -132,33 +137,23 @@ struct Four {
     unsigned within, meet;
 };
 constexpr unsigned kAllLanes = (1u << kLanes) - 1;
-#if VEXLET_SIMD_SSE2
+#if VEXLET_SIMD
+using Lanes = vexlet_simd::Lanes;
+inline Lanes::T Splat(int32_t v) { return Lanes::Splat32(static_cast<uint32_t>(v)); }
 inline Four Read4(const int32_t* left, const int32_t* top, const int32_t* bottom, int32_t right,
                   int32_t from, int32_t to) {
-    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
-    const __m128i past = _mm_cmpgt_epi32(l, _mm_set1_epi32(right));
-    const __m128i away = _mm_or_si128(_mm_cmpgt_epi32(t, _mm_set1_epi32(to)),
-                                      _mm_cmplt_epi32(b, _mm_set1_epi32(from)));
-    const unsigned p = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(past)));
-    const unsigned a = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(away)));
+    const Lanes::T past = Lanes::Greater32(Lanes::Load(left), Splat(right));
+    const Lanes::T away = Lanes::Or(Lanes::Greater32(Lanes::Load(top), Splat(to)),
+                                    Lanes::Greater32(Splat(from), Lanes::Load(bottom)));
+    const unsigned p = Lanes::MoveMask32(past), a = Lanes::MoveMask32(away);
     return {~p & kAllLanes, ~(p | a) & kAllLanes};
 }
-#elif VEXLET_SIMD_NEON
-inline unsigned LaneBits(uint32x4_t m) {
-    const uint32_t weights[kLanes] = {1, 2, 4, 8};
-    const uint32x4_t v = vandq_u32(m, vld1q_u32(weights));
-    const uint32x2_t s = vorr_u32(vget_low_u32(v), vget_high_u32(v));
-    return vget_lane_u32(s, 0) | vget_lane_u32(s, 1);
-}
-inline Four Read4(const int32_t* left, const int32_t* top, const int32_t* bottom, int32_t right,
-                  int32_t from, int32_t to) {
-    const uint32x4_t past = vcgtq_s32(vld1q_s32(left), vdupq_n_s32(right));
-    const uint32x4_t away = vorrq_u32(vcgtq_s32(vld1q_s32(top), vdupq_n_s32(to)),
-                                      vcltq_s32(vld1q_s32(bottom), vdupq_n_s32(from)));
-    const unsigned p = LaneBits(past), a = LaneBits(away);
-    return {~p & kAllLanes, ~(p | a) & kAllLanes};
+
+// Bit j set where left edge j of four lies before l, or (where atOrBefore) at it too.
+inline unsigned Before4(const int32_t* left, int32_t l, bool atOrBefore) {
+    const Lanes::T v = Lanes::Load(left), at = Splat(l);
+    return atOrBefore ? ~Lanes::MoveMask32(Lanes::Greater32(v, at)) & kAllLanes
+                      : Lanes::MoveMask32(Lanes::Greater32(at, v));
 }
 #else
 inline Four Read4(const int32_t* left, const int32_t* top, const int32_t* bottom, int32_t right,
@@ -171,23 +166,7 @@ inline Four Read4(const int32_t* left, const int32_t* top, const int32_t* bottom
     }
     return f;
 }
-#endif
 
-// Bit j set where left edge j of four lies before l, or (where atOrBefore) at it too.
-#if VEXLET_SIMD_SSE2
-inline unsigned Before4(const int32_t* left, int32_t l, bool atOrBefore) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
-    const __m128i at = _mm_set1_epi32(l);
-    const __m128i m = atOrBefore ? _mm_xor_si128(_mm_cmpgt_epi32(v, at), _mm_set1_epi32(-1))
-                                 : _mm_cmplt_epi32(v, at);
-    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(m)));
-}
-#elif VEXLET_SIMD_NEON
-inline unsigned Before4(const int32_t* left, int32_t l, bool atOrBefore) {
-    const int32x4_t v = vld1q_s32(left), at = vdupq_n_s32(l);
-    return LaneBits(atOrBefore ? vcleq_s32(v, at) : vcltq_s32(v, at));
-}
-#else
 inline unsigned Before4(const int32_t* left, int32_t l, bool atOrBefore) {
     unsigned m = 0;
     for (size_t j = 0; j < kLanes; ++j)
@@ -296,15 +275,15 @@ void BoxList::SortX(int axis) {
         m_boxes.size(),
         [b, axis, &bounds](Swept& s) {
             const Box x = Along(b[s.index], axis);
-            s.key = Low(x.left, x.right);
-            s.right = High(x.left, x.right);
-            s.top = Low(x.top, x.bottom);
-            s.bottom = High(x.top, x.bottom);
+            s.key = x.left;
+            s.right = x.right;
+            s.top = x.top;
+            s.bottom = x.bottom;
             s.inverted = Inverted(x);
-            bounds.left = std::min(bounds.left, s.key);
-            bounds.right = std::max(bounds.right, s.right);
-            bounds.top = std::min(bounds.top, s.top);
-            bounds.bottom = std::max(bounds.bottom, s.bottom);
+            bounds.left = std::min(bounds.left, Low(x.left, x.right));
+            bounds.right = std::max(bounds.right, High(x.left, x.right));
+            bounds.top = std::min(bounds.top, Low(x.top, x.bottom));
+            bounds.bottom = std::max(bounds.bottom, High(x.top, x.bottom));
             bounds.inverted |= s.inverted != 0;
             const uint64_t along = Span(s.key, s.right), across = Span(s.top, s.bottom);
             bounds.tallest = std::max(bounds.tallest, axis ? along : across);
@@ -314,12 +293,12 @@ void BoxList::SortX(int axis) {
     m_bounds = bounds;
     ChoseStrips({Outside32(bounds.left) || Outside32(bounds.right) || Outside32(bounds.top) ||
                      Outside32(bounds.bottom),
-                 bounds.inverted, bounds.tallest, bounds.widest});
+                 bounds.tallest, bounds.widest});
 }
 
 void BoxList::ChoseStrips(const Extent& e) {
     m_stripShift[0] = m_stripShift[1] = 0;
-    if (m_boxes.empty() || e.outside || e.inverted) return;
+    if (m_boxes.empty() || e.outside) return;
     // Both sizes are below 2^32, so the loops end by 32.
     const auto shiftFor = [](uint64_t size) {
         int shift = 1;
@@ -334,7 +313,7 @@ bool BoxList::SortStrips(int shift, int axis) {
     const Box* b = m_boxes.data();
     // Few values to keep across the fill, which the compiler then keeps in registers.
     uint64_t outside = 0, tallest = 0, widest = 0;
-    uint32_t inverted = 0;
+    uint32_t negative = 0;
     // A fill for each axis, so that neither chooses box by box which edges to read.
     const auto sort = [&](auto along) {
         m_byStrip.Sort(
@@ -345,12 +324,14 @@ bool BoxList::SortStrips(int shift, int axis) {
                 s.right = static_cast<int32_t>(x.right);
                 s.top = static_cast<int32_t>(x.top);
                 s.bottom = static_cast<int32_t>(x.bottom);
-                inverted |= Inverted(x);
                 outside |=
                     Outside32(x.left) | Outside32(x.top) | Outside32(x.right) | Outside32(x.bottom);
                 tallest = std::max(tallest, Span(x.top, x.bottom));
                 widest = std::max(widest, Span(x.left, x.right));
-                s.key = StripKey(x.top, x.left, shift);
+                negative |= x.right < x.left;
+                // A box of negative height goes by its bottom edge, above its top: every box
+                // no taller than a strip that spans it starts in that strip or the one above.
+                s.key = StripKey(Low(x.top, x.bottom), x.left, shift);
             },
             [b](uint32_t i) { return &b[i]; });
     };
@@ -359,7 +340,8 @@ bool BoxList::SortStrips(int shift, int axis) {
     else
         sort(std::integral_constant<int, 0>());
     m_widest = widest;
-    ChoseStrips({outside != 0, inverted != 0, axis ? widest : tallest, axis ? tallest : widest});
+    m_negativeWidth = negative != 0;
+    ChoseStrips({outside != 0, axis ? widest : tallest, axis ? tallest : widest});
     return m_stripShift[axis] != 0 && m_stripShift[axis] <= shift;
 }
 
@@ -370,14 +352,14 @@ void BoxList::SortY(int axis) {
         n,
         [b, axis](Keyed& k) {
             const Box x = Along(b[k.index], axis);
-            k.key = Low(x.top, x.bottom);
+            k.key = x.top;
         },
         [b](uint32_t i) { return &b[i]; });
     m_inY[axis][kByBottom].Sort(
         n,
         [b, axis](Keyed& k) {
             const Box x = Along(b[k.index], axis);
-            k.key = High(x.top, x.bottom);
+            k.key = x.bottom;
         },
         [b](uint32_t i) { return &b[i]; });
 }
@@ -426,7 +408,7 @@ void Sweep::PlaceByTop(BoxList* lists[2], bool across, int axis) {
         if (k > 0 && byTop[k].key != byTop[k - 1].key) from = k;
         m_places[i] = {k, from, 0};
         const Box b = Along(i < mine ? lists[0]->m_boxes[i] : lists[1]->m_boxes[i - mine], axis);
-        m_atLeaf[k] = {byTop[k].key, High(b.top, b.bottom), High(b.left, b.right), i, Inverted(b)};
+        m_atLeaf[k] = {byTop[k].key, b.bottom, b.right, i, Inverted(b)};
     }
     uint32_t above = 0;
     const Keyed* byBottom = order[BoxList::kByBottom];
@@ -465,8 +447,11 @@ Laid Lay(const KeptOrder<Stripped>& a, const KeptOrder<Stripped>* b, uint32_t sh
     int32_t* const top = lines[1].data();
     int32_t* const bottom = lines[2].data();
     int32_t* const right = lines[3].data();
-    from.clear();
-    strip.clear();
+    // At most a strip for each box, and the end: written by place, which the loop keeps in a
+    // register, where a push would be a call for each strip.
+    from.resize(n + 1);
+    strip.resize(n + 1);
+    size_t strips = 0;
     const Stripped *p = a.begin(), *q = b ? b->begin() : nullptr;
     const Stripped *pEnd = a.end(), *qEnd = b ? b->end() : nullptr;
     int64_t current = INT64_MIN;  // no strip: they are numbered within 32 bits
@@ -480,19 +465,19 @@ Laid Lay(const KeptOrder<Stripped>& a, const KeptOrder<Stripped>* b, uint32_t sh
         index[k] = x.index + (theirs ? shift : 0);
         const int64_t s = StripOf(x.key);
         if (s != current) {
-            from.push_back(static_cast<uint32_t>(k));
-            strip.push_back(s);
+            from[strips] = static_cast<uint32_t>(k);
+            strip[strips++] = s;
             current = s;
         }
     }
-    from.push_back(static_cast<uint32_t>(n));
+    from[strips] = static_cast<uint32_t>(n);
     for (size_t k = n; k < n + kLanes; ++k) {
         left[k] = INT32_MAX;
         top[k] = INT32_MAX;
         bottom[k] = INT32_MIN;
         right[k] = INT32_MIN;
     }
-    return {{left, top, bottom}, right, index.data(), from.data(), strip.data(), strip.size()};
+    return {{left, top, bottom}, right, index.data(), from.data(), strip.data(), strips};
 }
 
 // The width of strip j's widest box.
@@ -503,66 +488,168 @@ uint64_t Widest(const Laid& l, size_t j) {
     return widest;
 }
 
-// Whether every read within a box's width stops before kScan boxes: so it does where no kScan
-// boxes running in a strip start within the width of the widest box that reads the strip, of the
-// strip itself or of one beside it. The strips are checked against the widest box of all, and a
-// strip that fails that against the widest box of its own and the two beside it: one wall alone
-// in its strip leaves the others roomy. Each strip's widest box is looked for at most three
-// times: O(N).
-bool Roomy(const Laid& l, uint64_t widestOfAll) {
+// Beyond one box in kCrowdedOf in or beside crowded strips, the sweep takes them all.
+constexpr size_t kCrowdedOf = 8;
+
+// What a strip is to the strips' reads: roomy, crowded (its boxes go to the sweep), or beside a
+// crowded one (its boxes go to the sweep as well, for their pairs with the crowded ones).
+enum : uint8_t { kRoomy, kCrowded, kBeside };
+
+// Whether strip j is crowded, so that some read within a box's width would not stop before kScan
+// boxes: so it is where kScan boxes running in it start within the width of the widest box that
+// reads it, of the strip itself or of one beside it. Checked against the widest box of all, and,
+// where that fails, against the widest box of its own and the two beside it: one wall alone in its
+// strip leaves the others roomy. Each strip's widest box is looked for once: O(N) for all the
+// strips.
+template <typename WidestOf>
+bool StripCrowded(const Laid& l, size_t j, uint64_t widestOfAll, WidestOf& widestOf) {
+    uint64_t widest = widestOfAll;
+    bool near = false;
+    for (size_t i = l.from[j]; i + kScan <= l.from[j + 1]; ++i) {
+        const uint64_t run = Span(l.lines.left[i], l.lines.left[i + kScan - 1]);
+        if (run > widest) continue;
+        if (near) return true;
+        near = true;
+        widest = widestOf(j);
+        if (j > 0 && l.strip[j - 1] == l.strip[j] - 1) widest = std::max(widest, widestOf(j - 1));
+        if (j + 1 < l.strips && l.strip[j + 1] == l.strip[j] + 1)
+            widest = std::max(widest, widestOf(j + 1));
+        if (run <= widest) return true;
+    }
+    return false;
+}
+
+// Each strip marked kRoomy, kCrowded or kBeside; the number of boxes in strips not roomy.
+// widest: scratch.
+size_t MarkStrips(const Laid& l, uint64_t widestOfAll, std::vector<uint8_t>& mark,
+                  std::vector<uint64_t>& widest) {
+    // Each strip's widest box, worked out where first asked for.
+    constexpr uint64_t kUnknown = UINT64_MAX;
+    bool known = false;
+    const auto widestOf = [&](size_t j) {
+        if (!known) widest.assign(l.strips, kUnknown);
+        known = true;
+        if (widest[j] == kUnknown) widest[j] = Widest(l, j);
+        return widest[j];
+    };
+    bool any = false;
+    for (size_t j = 0; j < l.strips; ++j)
+        if (StripCrowded(l, j, widestOfAll, widestOf)) {
+            if (!any) mark.assign(l.strips, kRoomy);
+            any = true;
+            mark[j] = kCrowded;
+        }
+    if (!any) return 0;
+    size_t boxes = 0;
     for (size_t j = 0; j < l.strips; ++j) {
-        uint64_t widest = widestOfAll;
-        bool near = false;
-        for (size_t i = l.from[j]; i + kScan <= l.from[j + 1]; ++i) {
-            const uint64_t run = Span(l.lines.left[i], l.lines.left[i + kScan - 1]);
-            if (run > widest) continue;
-            if (near) return false;
-            near = true;
-            widest = Widest(l, j);
-            if (j > 0 && l.strip[j - 1] == l.strip[j] - 1)
-                widest = std::max(widest, Widest(l, j - 1));
-            if (j + 1 < l.strips && l.strip[j + 1] == l.strip[j] + 1)
-                widest = std::max(widest, Widest(l, j + 1));
-            if (run <= widest) return false;
+        const bool above = j > 0 && l.strip[j - 1] == l.strip[j] - 1 && mark[j - 1] == kCrowded;
+        const bool below =
+            j + 1 < l.strips && l.strip[j + 1] == l.strip[j] + 1 && mark[j + 1] == kCrowded;
+        if (mark[j] == kRoomy && (above || below)) mark[j] = kBeside;
+        if (mark[j] != kRoomy) boxes += l.from[j + 1] - l.from[j];
+    }
+    return boxes;
+}
+
+// The boxes of the strips not roomy, as lists of their own for the sweep, mine and theirs (where
+// the same list is given twice, its boxes once), in the strips' order, which changes little from
+// call to call, as the sweep's kept orders need: each box with its index in the list it came from
+// and whether its strip is crowded.
+struct Crowd {
+    BoxList* lists;                // two
+    std::vector<uint32_t>* index;  // two
+    std::vector<uint8_t>* in;      // two
+};
+void FillCrowd(const Laid& l, const uint8_t* mark, BoxList* from[2], uint32_t mine, bool two,
+               const Crowd& c) {
+    size_t count[2] = {0, 0};
+    for (size_t j = 0; j < l.strips; ++j)
+        if (mark[j] != kRoomy)
+            for (size_t k = l.from[j]; k < l.from[j + 1]; ++k) ++count[l.index[k] < mine ? 0 : 1];
+    for (int side = 0; side < 2; ++side) {
+        c.lists[side].Resize(count[side]);
+        c.index[side].resize(count[side]);
+        c.in[side].resize(count[side]);
+        count[side] = 0;
+    }
+    for (size_t j = 0; j < l.strips; ++j) {
+        if (mark[j] == kRoomy) continue;
+        for (size_t k = l.from[j]; k < l.from[j + 1]; ++k) {
+            uint32_t i = l.index[k];
+            const int side = i < mine ? 0 : 1;
+            if (side && !two) continue;  // the same boxes again
+            i -= side ? mine : 0;
+            const size_t at = count[side]++;
+            c.lists[side][at] = (*from[side])[i];
+            c.index[side][at] = i;
+            c.in[side][at] = mark[j] == kCrowded;
         }
     }
-    return true;
+}
+
+// The pairs the sweep finds among the boxes of crowded strips and those beside them: of its lists'
+// indices, kept where one of the two boxes is in a crowded strip (the strips' reads find the rest),
+// as (a, b) with a < b in one list (ordered).
+struct CrowdReport {
+    Batch* batch;
+    const uint32_t* index[2];  // each box's index in the list it came from
+    const uint8_t* crowded[2];
+    bool ordered;
+};
+void KeepCrowded(void* context, const Pair* pairs, size_t count) {
+    const CrowdReport& r = *static_cast<const CrowdReport*>(context);
+    for (const Pair* p = pairs; p != pairs + count; ++p) {
+        if (!(r.crowded[0][p->a] | r.crowded[1][p->b])) continue;
+        const uint32_t a = r.index[0][p->a], b = r.index[1][p->b];
+        if (r.ordered)
+            r.batch->Keep(std::min(a, b), std::max(a, b));
+        else
+            r.batch->Keep(a, b);
+    }
 }
 
 // Box k against the boxes from f on, before end, that start within its width: keep(a, b) for
 // each that touches it. Roomy strips stop each read before kScan boxes.
-template <typename Keep>
+template <bool kNegative, typename Keep>
 VEXLET_STEP inline void ReadOn(const Laid& l, size_t k, size_t f, size_t end, Keep& keep) {
     uint32_t hits[kScan];
     const Read got = ReadFrom(l.lines, f, std::min(end, f + kScan), l.right[k], l.lines.top[k],
                               l.lines.bottom[k], hits);
-    for (const uint32_t* h = hits; h != hits + got.hits; ++h) keep(l.index[k], l.index[*h]);
+    // A box found starts at or after box k; where boxes of negative width are (kNegative), it may
+    // end before k starts.
+    for (const uint32_t* h = hits; h != hits + got.hits; ++h)
+        if (!kNegative || l.right[*h] >= l.lines.left[k]) keep(l.index[k], l.index[*h]);
 }
 
 // Each box reads its own strip after it, the strip below from its left edge on, and the strip
-// above past its left edge. A strip with none beside it, as a row is, reads itself alone.
-template <typename Keep>
-void ReadStrips(const Laid& l, Keep keep) {
+// above past its left edge. A strip with none beside it, as a row is, reads itself alone; a
+// crowded strip is not read, by its own boxes or by those beside it (where kMarked: mark says
+// which are crowded).
+template <bool kMarked, bool kNegative, typename Keep>
+void ReadStrips(const Laid& l, const uint8_t* mark, Keep keep) {
     const int32_t* const left = l.lines.left;
+    const auto crowded = [mark](size_t j) { return kMarked && mark[j] == kCrowded; };
     for (size_t j = 0; j < l.strips; ++j) {
+        if (crowded(j)) continue;  // the sweep's
         const size_t from = l.from[j], to = l.from[j + 1];
         const int64_t strip = l.strip[j];
-        const bool above = j > 0 && l.strip[j - 1] == strip - 1;
-        const bool below = j + 1 < l.strips && l.strip[j + 1] == strip + 1;
+        const bool above = j > 0 && l.strip[j - 1] == strip - 1 && !crowded(j - 1);
+        const bool below = j + 1 < l.strips && l.strip[j + 1] == strip + 1 && !crowded(j + 1);
         size_t up = above ? l.from[j - 1] : from;
         size_t down = to;
         const size_t downTo = below ? l.from[j + 2] : to;
         for (size_t k = from; k < to; ++k) {
             const int32_t at = left[k];
             const int32_t right = l.right[k];
-            if (k + 1 < to && left[k + 1] <= right) ReadOn(l, k, k + 1, to, keep);
+            if (k + 1 < to && left[k + 1] <= right) ReadOn<kNegative>(l, k, k + 1, to, keep);
             if (below) {
                 down = Skip(left, down, downTo, at, false);
-                if (down < downTo && left[down] <= right) ReadOn(l, k, down, downTo, keep);
+                if (down < downTo && left[down] <= right)
+                    ReadOn<kNegative>(l, k, down, downTo, keep);
             }
             if (above) {
                 up = Skip(left, up, from, at, true);
-                if (up < from && left[up] <= right) ReadOn(l, k, up, from, keep);
+                if (up < from && left[up] <= right) ReadOn<kNegative>(l, k, up, from, keep);
             }
         }
     }
@@ -576,7 +663,8 @@ void ReadStrips(const Laid& l, Keep keep) {
 // within the other's width, and each pair is found once, by the box that starts first (or, where
 // both start at once, by the one met first or the one in the strip above). The strips are first
 // checked roomy, so that every read stops before kScan boxes, and each cursor passes a box once:
-// O(N + P) after the sort. Where they are not, the call goes back to Run having reported nothing.
+// O(N + P) after the sort. The crowded ones are left to the sweep, with the strips beside them.
+// Where many boxes are crowded, the call goes back to Run having reported nothing.
 // Columns are the same with each box's axes swapped: read "top" for "left" throughout.
 bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, void* context) {
     const bool two = across && lists[1] != lists[0];
@@ -592,18 +680,42 @@ bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, voi
                                       m_index, m_stripFrom, m_strip)
                           : Lay<false>(lists[0]->m_byStrip, nullptr, 0, m_lines, m_index,
                                        m_stripFrom, m_strip);
-    if (!Roomy(l, widest)) return Crowded();
+    const size_t crowd = MarkStrips(l, widest, m_mark, m_stripWidest);
+    // Where many of the boxes are crowded, the sweep takes them all, and the strips rest: the
+    // sweep of the crowd costs a few times what the strips cost a box.
+    if (kCrowdedOf * crowd > l.from[l.strips]) {
+        m_stripsRest = kStripsRest;
+        return false;
+    }
     Batch batch(report, context);
     const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP { batch.Keep(a, b); };
+    const bool negative = lists[0]->m_negativeWidth || (across && lists[1]->m_negativeWidth);
+    // The reads made for each case, so that none asks box by box whether it need test more.
+    const auto read = [&](auto pair) {
+        const uint8_t* mark = m_mark.data();
+        if (crowd && negative) ReadStrips<true, true>(l, mark, pair);
+        if (crowd && !negative) ReadStrips<true, false>(l, mark, pair);
+        if (!crowd && negative) ReadStrips<false, true>(l, mark, pair);
+        if (!crowd && !negative) ReadStrips<false, false>(l, mark, pair);
+    };
     if (!across) {
-        ReadStrips(
-            l, [&](uint32_t p, uint32_t q) VEXLET_STEP { keep(std::min(p, q), std::max(p, q)); });
+        read([&](uint32_t p, uint32_t q) VEXLET_STEP { keep(std::min(p, q), std::max(p, q)); });
     } else {
-        ReadStrips(l, [&](uint32_t p, uint32_t q) VEXLET_STEP {
+        read([&](uint32_t p, uint32_t q) VEXLET_STEP {
             if ((p < mine) == (q < mine)) return;
             const uint32_t a = p < mine ? p : q, b = (p < mine ? q : p) - mine;
             if (two || a != b) keep(a, b);  // the same list given twice: not itself
         });
+    }
+    if (crowd) {
+        FillCrowd(l, m_mark.data(), lists, mine, two, {m_crowd, m_crowdIndex, m_crowdIn});
+        const int theirs = two ? 1 : 0;
+        CrowdReport r{&batch,
+                      {m_crowdIndex[0].data(), m_crowdIndex[theirs].data()},
+                      {m_crowdIn[0].data(), m_crowdIn[theirs].data()},
+                      !across};
+        BoxList* crowdLists[2] = {&m_crowd[0], &m_crowd[theirs]};
+        SweepAlong(crowdLists, across, m_crowd[0].m_axis, KeepCrowded, &r);
     }
     batch.Hand();
     return true;
@@ -616,178 +728,211 @@ int Sweep::StripShift(BoxList* lists[2], bool across, int axis) {
     return mine && theirs ? std::max(mine, theirs) : 0;
 }
 
+Sweep::Choice Sweep::Choose(BoxList* lists[2], bool across) {
+    // Strips across the other axis where they would be a quarter of the size or less, so that
+    // boxes at about the size of the strips do not make them change at each call.
+    int shift = StripShift(lists, across, m_stripAxis);
+    const int other = 1 - m_stripAxis;
+    const int shiftOther = StripShift(lists, across, other);
+    if (shiftOther && (!shift || shiftOther + 1 < shift)) {
+        m_stripAxis = other;
+        shift = shiftOther;
+    }
+    const Strategy sweep = lists[0]->m_axis ? Strategy::kSweepY : Strategy::kSweepX;
+    switch (m_forced) {
+    case Strategy::kStrips:
+    case Strategy::kColumns: {
+        const int axis = m_forced == Strategy::kColumns ? 1 : 0;
+        const int forcedShift = StripShift(lists, across, axis);
+        if (!forcedShift) return {sweep, 0};
+        m_stripAxis = axis;
+        return {m_forced, forcedShift};
+    }
+    case Strategy::kSweepX:
+    case Strategy::kSweepY: return {m_forced, 0};
+    case Strategy::kNone: break;
+    }
+    if (m_stripsRest > 0) {
+        --m_stripsRest;
+        return {sweep, 0};
+    }
+    if (shift) return {m_stripAxis ? Strategy::kColumns : Strategy::kStrips, shift};
+    return {sweep, 0};
+}
+
 bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
     try {
-        const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
-        const size_t n = mine + (across ? lists[1]->Size() : 0);
+        const size_t n = lists[0]->Size() + (across ? lists[1]->Size() : 0);
         // Leaf values count boxes, in int32_t.
         if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
-        // The strips, where every box of both lists fits them, and they were not too crowded
-        // a few calls ago. Across the other axis where they would be a quarter of the size or
-        // less, so that boxes at about the size of the strips do not make them change at each
-        // call.
-        int shift = StripShift(lists, across, m_stripAxis);
-        const int other = 1 - m_stripAxis;
-        const int shiftOther = StripShift(lists, across, other);
-        if (shiftOther && (!shift || shiftOther + 1 < shift)) {
-            m_stripAxis = other;
-            shift = shiftOther;
+        Choice c = Choose(lists, across);
+        if (c.strategy == Strategy::kStrips || c.strategy == Strategy::kColumns) {
+            if (Strips(lists, across, c.shift, report, context)) {
+                m_ran = c.strategy;
+                return true;
+            }
+            c.strategy = lists[0]->m_axis ? Strategy::kSweepY : Strategy::kSweepX;
         }
-        if (m_stripsRest > 0)
-            --m_stripsRest;
-        else if (shift && Strips(lists, across, shift, report, context))
-            return true;
-        const int axis = lists[0]->m_axis;
-        lists[0]->SortX(axis);
-        if (across && lists[1] != lists[0]) lists[1]->SortX(axis);
-        const Swept* byLeft = lists[0]->m_byLeft[axis].begin();
-        if (across) {
-            Merge(lists[0]->m_byLeft[axis], lists[1]->m_byLeft[axis], mine, m_byLeft);
-            byLeft = m_byLeft.data();
-        }
-        const Near nearX(n ? byLeft[n / 2].key : 0), nearY(n ? byLeft[n / 2].top : 0);
-        // Exact near coordinates: every box of both lists within reach, none of negative size.
-        bool nearIsExact = true;
-        for (int l = 0; l < (across ? 2 : 1); ++l) {
-            const BoxList::Bounds& b = lists[l]->m_bounds;
-            if (lists[l]->Size() > 0)
-                nearIsExact = nearIsExact && !b.inverted && nearX.Reaches(b.left) &&
-                              nearX.Reaches(b.right) && nearY.Reaches(b.top) &&
-                              nearY.Reaches(b.bottom);
-        }
-        NearLines(byLeft, n, nearX, nearY, nearIsExact, m_near);
-        // In locals, which the reports cannot change: the reads keep them in registers.
-        const int32_t* const nearLeft = m_near[0].data();
-        const int32_t* const nearTop = m_near[1].data();
-        const int32_t* const nearBottom = m_near[2].data();
-        const auto box = [&](uint32_t i) -> const Box& {
-            return i < mine ? lists[0]->m_boxes[i] : lists[1]->m_boxes[i - mine];
-        };
-        const bool same = across && lists[0] == lists[1];
-        Batch batch(report, context);
-        const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP { batch.Keep(a, b); };
-        // a met before b, b of bSide.
-        const auto pair = [&](uint32_t a, uint32_t b, int bSide) VEXLET_STEP {
-            if (!across) {
-                keep(std::min(a, b), std::max(a, b));
-            } else if (bSide == 1) {
-                if (!same || a != b - mine) keep(a, b - mine);
-            } else {
-                if (!same || b != a - mine) keep(b, a - mine);
-            }
-        };
-        for (std::vector<Met>& a : m_active) a.clear();
-        size_t cleaned[2] = {kScan, kScan};  // each list's length after its last clean-up
-        bool placed = false;                 // the places by top edge worked out, this call
-        bool inTree[2] = {false, false};     // the side's new boxes go into its tree
-        size_t work = 0;
-        const Swept* last = byLeft + n;
-        for (const Swept* e = byLeft; e != last; ++e) {
-            const uint32_t b = e->index;
-            const int64_t left = e->key;
-            const int side = across && b >= mine ? 1 : 0;
-            const int other = across ? 1 - side : 0;
-            std::vector<Met>& met = m_active[other];
-            if (met.size() > kScan && met.size() >= 2 * cleaned[other]) {
-                met.erase(std::remove_if(met.begin(), met.end(),
-                                         [left](const Met& a) { return a.right < left; }),
-                          met.end());
-                cleaned[other] = std::max(met.size(), kScan);
-            }
-            if (met.size() <= kScan) {
-                work += met.size();
-                // Without a branch on each box: few are passed or touching, and a branch on
-                // which ones would be mispredicted. The bounds in locals and the list through
-                // pointers, so that the loop keeps them in registers.
-                const int64_t top = e->top, bottom = e->bottom;
-                Met* a = met.data();
-                Met* end = a + met.size();
-                while (a != end) {
-                    const bool passed = a->right < left;
-                    const bool inY = (a->top <= bottom) & (a->bottom >= top);
-                    if (!(passed | inY)) {
-                        ++a;
-                        continue;
-                    }
-                    if (passed) {  // it leaves the list
-                        *a = *--end;
-                        continue;
-                    }
-                    if (!((a->inverted | e->inverted) && Apart(box(a->box), box(b))))
-                        pair(a->box, b, side);
-                    ++a;
-                }
-                met.resize(static_cast<size_t>(end - met.data()));
-            } else {
-                work += kTreeWork;
-                if (!placed) {
-                    PlaceByTop(lists, across, axis);
-                    placed = true;
-                }
-                MaxTree& tree = m_trees[other];
-                if (!inTree[other]) {  // the boxes of the list that the tree has not had yet
-                    for (const Met& a : met)
-                        if (!m_entered[a.box]) {
-                            tree.Set(m_places[a.box].leaf,
-                                     static_cast<int32_t>(m_places[a.box].topsAbove));
-                            m_entered[a.box] = 1;
-                        }
-                    inTree[other] = true;
-                }
-                // Every box in the tree that overlaps b in y: touching, or passed in x for good.
-                const Place p = m_places[b];
-                tree.Above(p.topsAbove, static_cast<int32_t>(p.topFrom), [&](size_t leaf) {
-                    const Met& a = m_atLeaf[leaf];
-                    if (a.right < left)
-                        tree.Unset(leaf);
-                    else if (!((a.inverted | e->inverted) && Apart(box(a.box), box(b))))
-                        pair(a.box, b, side);
-                });
-            }
-            // The boxes that start within b's width: read from the sorted boxes themselves when
-            // there are fewer than kScan of them; b is wide otherwise, and goes into the active
-            // list, where each box that starts later finds it.
-            if (last - e <= static_cast<ptrdiff_t>(kScan) || e[kScan].key > e->right) {
-                // Four boxes at a time by near coordinates, which pass few but the touching ones;
-                // where they are not exact, those are tested on their whole coordinates.
-                const size_t k = static_cast<size_t>(e - byLeft);
-                const int32_t right = nearX(e->right);
-                // Where the boxes lie apart, as in a row, the next one starts past b already.
-                if (nearLeft[k + 1] > right) continue;
-                uint32_t hits[kScan];
-                const Lines lines{nearLeft, nearTop, nearBottom};
-                const Read r = nearIsExact ? ReadWithin(lines, k, right, hits)
-                                           : ReadFrom(lines, k + 1, std::min(n, k + kScan), right,
-                                                      nearTop[k], nearBottom[k], hits);
-                for (const uint32_t* h = hits; h != hits + r.hits; ++h) {
-                    const Swept& g = byLeft[*h];
-                    const uint32_t c = g.index;
-                    const int cSide = across && c >= mine ? 1 : 0;
-                    if ((!across || cSide != side) &&
-                        (nearIsExact ||
-                         (g.key <= e->right && g.top <= e->bottom && g.bottom >= e->top &&
-                          !((g.inverted | e->inverted) && Apart(box(b), box(c))))))
-                        pair(b, c, cSide);
-                }
-                work += r.read;
-                continue;
-            }
-            const int own = across ? side : 0;
-            std::vector<Met>& list = m_active[own];
-            list.push_back({e->top, e->bottom, e->right, b, e->inverted});
-            // The tree takes new boxes while the list is long, and stops once it is short again.
-            if (inTree[own] && list.size() <= kScan / 2) inTree[own] = false;
-            if (inTree[own]) {
-                m_trees[own].Set(m_places[b].leaf, static_cast<int32_t>(m_places[b].topsAbove));
-                m_entered[b] = 1;
-            }
-        }
-        lists[0]->Chose(axis, work);
-        batch.Hand();
+        const int axis = c.strategy == Strategy::kSweepY ? 1 : 0;
+        SweepAlong(lists, across, axis, report, context);
+        m_ran = c.strategy;
         return true;
-    } catch (const std::bad_alloc&) {  // out of memory, here or where the pairs go
+    } catch (const std::bad_alloc&) {  // here or where the pairs go
         return false;
     }
+}
+
+// The sweep along axis (see the header): the boxes by left edge, each reading the boxes that
+// start within its width, or, where it is wide, the active list of the wide boxes met, or the tree
+// of them where that list is long.
+void Sweep::SweepAlong(BoxList* lists[2], bool across, int axis, Report report, void* context) {
+    const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
+    const size_t n = mine + (across ? lists[1]->Size() : 0);
+    lists[0]->SortX(axis);
+    if (across && lists[1] != lists[0]) lists[1]->SortX(axis);
+    const Swept* byLeft = lists[0]->m_byLeft[axis].begin();
+    if (across) {
+        Merge(lists[0]->m_byLeft[axis], lists[1]->m_byLeft[axis], mine, m_byLeft);
+        byLeft = m_byLeft.data();
+    }
+    const Near nearX(n ? byLeft[n / 2].key : 0), nearY(n ? byLeft[n / 2].top : 0);
+    // Exact near coordinates: every box of both lists within reach, none of negative size.
+    bool nearIsExact = true;
+    for (int l = 0; l < (across ? 2 : 1); ++l) {
+        const BoxList::Bounds& b = lists[l]->m_bounds;
+        if (lists[l]->Size() > 0)
+            nearIsExact = nearIsExact && !b.inverted && nearX.Reaches(b.left) &&
+                          nearX.Reaches(b.right) && nearY.Reaches(b.top) && nearY.Reaches(b.bottom);
+    }
+    NearLines(byLeft, n, nearX, nearY, nearIsExact, m_near);
+    // In locals, which the reports cannot change: the reads keep them in registers.
+    const int32_t* const nearLeft = m_near[0].data();
+    const int32_t* const nearTop = m_near[1].data();
+    const int32_t* const nearBottom = m_near[2].data();
+    const auto box = [&](uint32_t i) -> const Box& {
+        return i < mine ? lists[0]->m_boxes[i] : lists[1]->m_boxes[i - mine];
+    };
+    const bool same = across && lists[0] == lists[1];
+    Batch batch(report, context);
+    const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP { batch.Keep(a, b); };
+    // a met before b, b of bSide.
+    const auto pair = [&](uint32_t a, uint32_t b, int bSide) VEXLET_STEP {
+        if (!across) {
+            keep(std::min(a, b), std::max(a, b));
+        } else if (bSide == 1) {
+            if (!same || a != b - mine) keep(a, b - mine);
+        } else {
+            if (!same || b != a - mine) keep(b, a - mine);
+        }
+    };
+    for (std::vector<Met>& a : m_active) a.clear();
+    size_t cleaned[2] = {kScan, kScan};  // each list's length after its last clean-up
+    bool placed = false;                 // the places by top edge worked out, this call
+    bool inTree[2] = {false, false};     // the side's new boxes go into its tree
+    size_t work = 0;
+    const Swept* last = byLeft + n;
+    for (const Swept* e = byLeft; e != last; ++e) {
+        const uint32_t b = e->index;
+        const int64_t left = e->key;
+        const int side = across && b >= mine ? 1 : 0;
+        const int other = across ? 1 - side : 0;
+        std::vector<Met>& met = m_active[other];
+        if (met.size() > kScan && met.size() >= 2 * cleaned[other]) {
+            met.erase(std::remove_if(met.begin(), met.end(),
+                                     [left](const Met& a) { return a.right < left; }),
+                      met.end());
+            cleaned[other] = std::max(met.size(), kScan);
+        }
+        if (met.size() <= kScan) {
+            work += met.size();
+            // Without a branch on each box: few are passed or touching, and a branch on
+            // which ones would be mispredicted. The bounds in locals and the list through
+            // pointers, so that the loop keeps them in registers.
+            const int64_t top = e->top, bottom = e->bottom;
+            Met* a = met.data();
+            Met* end = a + met.size();
+            while (a != end) {
+                const bool passed = a->right < left;
+                const bool inY = (a->top <= bottom) & (a->bottom >= top);
+                if (!(passed | inY)) {
+                    ++a;
+                    continue;
+                }
+                if (passed) {  // it leaves the list
+                    *a = *--end;
+                    continue;
+                }
+                if (!((a->inverted | e->inverted) && Apart(box(a->box), box(b))))
+                    pair(a->box, b, side);
+                ++a;
+            }
+            met.resize(static_cast<size_t>(end - met.data()));
+        } else {
+            work += kTreeWork;
+            if (!placed) {
+                PlaceByTop(lists, across, axis);
+                placed = true;
+            }
+            MaxTree& tree = m_trees[other];
+            if (!inTree[other]) {  // the boxes of the list that the tree has not had yet
+                for (const Met& a : met)
+                    if (!m_entered[a.box]) {
+                        tree.Set(m_places[a.box].leaf,
+                                 static_cast<int32_t>(m_places[a.box].topsAbove));
+                        m_entered[a.box] = 1;
+                    }
+                inTree[other] = true;
+            }
+            // Every box in the tree that overlaps b in y: touching, or passed in x for good.
+            const Place p = m_places[b];
+            tree.Above(p.topsAbove, static_cast<int32_t>(p.topFrom), [&](size_t leaf) {
+                const Met& a = m_atLeaf[leaf];
+                if (a.right < left)
+                    tree.Unset(leaf);
+                else if (!((a.inverted | e->inverted) && Apart(box(a.box), box(b))))
+                    pair(a.box, b, side);
+            });
+        }
+        // The boxes that start within b's width: read from the sorted boxes themselves when
+        // there are fewer than kScan of them; b is wide otherwise, and goes into the active
+        // list, where each box that starts later finds it.
+        if (last - e <= static_cast<ptrdiff_t>(kScan) || e[kScan].key > e->right) {
+            // Four boxes at a time by near coordinates, which pass few but the touching ones;
+            // where they are not exact, those are tested on their whole coordinates.
+            const size_t k = static_cast<size_t>(e - byLeft);
+            const int32_t right = nearX(e->right);
+            // Where the boxes lie apart, as in a row, the next one starts past b already.
+            if (nearLeft[k + 1] > right) continue;
+            uint32_t hits[kScan];
+            const Lines lines{nearLeft, nearTop, nearBottom};
+            const Read r = nearIsExact ? ReadWithin(lines, k, right, hits)
+                                       : ReadFrom(lines, k + 1, std::min(n, k + kScan), right,
+                                                  nearTop[k], nearBottom[k], hits);
+            for (const uint32_t* h = hits; h != hits + r.hits; ++h) {
+                const Swept& g = byLeft[*h];
+                const uint32_t c = g.index;
+                const int cSide = across && c >= mine ? 1 : 0;
+                if ((!across || cSide != side) &&
+                    (nearIsExact ||
+                     (g.key <= e->right && g.top <= e->bottom && g.bottom >= e->top &&
+                      !((g.inverted | e->inverted) && Apart(box(b), box(c))))))
+                    pair(b, c, cSide);
+            }
+            work += r.read;
+            continue;
+        }
+        const int own = across ? side : 0;
+        std::vector<Met>& list = m_active[own];
+        list.push_back({e->top, e->bottom, e->right, b, e->inverted});
+        // The tree takes new boxes while the list is long, and stops once it is short again.
+        if (inTree[own] && list.size() <= kScan / 2) inTree[own] = false;
+        if (inTree[own]) {
+            m_trees[own].Set(m_places[b].leaf, static_cast<int32_t>(m_places[b].topsAbove));
+            m_entered[b] = 1;
+        }
+    }
+    lists[0]->Chose(axis, work);
+    batch.Hand();
 }
 
 }  // namespace vexlet_broadphase

@@ -22,20 +22,23 @@
 // width?), so that no statistics of the boxes are involved. (Along y, read "top" for "left"
 // throughout; the choice of axis changes only the constant.)
 //
-// Where every box lies within 32 bits and none is of negative size, as in nearly every game, a
-// call tries strips first (Sweep::Strips): the boxes sorted by strip, as high as the tallest box
-// (rounded up to a power of 2), and by left edge within a strip, from the last call's order. A box
-// touches only boxes of its own strip and the two beside it, and in a field a strip holds few of
-// the boxes that start within a box's width, where the sweep along x reads them all: for 100 000
-// boxes of 32 pixels, 1 % of them touching, about 16 lie within its width, and fewer than one in
-// a hundred of those in the three strips. Where the boxes are far taller than wide (walls, a
-// column beside one tall box), strips as tall as the tallest would hold a whole field each: the
-// strips then go across x, as columns as wide as the widest box, read by top edge. The strips are
-// read only where no kScan boxes running in a strip start within the width of the widest box of
-// that strip and the two beside it, so that every read stops before kScan boxes: they cost
-// O(N + P) after the sort. A call where they are more crowded (a pile of boxes, one box as wide
-// as the rest) reports nothing by strips and sweeps as above, and so do the next kStripsRest
-// calls. The bound above holds for every call.
+// Where every box lies within 32 bits, as in nearly every game, a call tries strips first
+// (Sweep::Strips): the boxes sorted by strip, as high as the tallest box (rounded up to a power of
+// 2), and by left edge within a strip, from the last call's order. A box touches only boxes of its
+// own strip and the two beside it, and in a field a strip holds few of the boxes that start within
+// a box's width, where the sweep along x reads them all: for 100 000 boxes of 32 pixels, 1 % of
+// them touching, about 16 lie within its width, and fewer than one in a hundred of those in the
+// three strips. Where the boxes are far taller than wide (walls, a column beside one tall box),
+// strips as tall as the tallest would hold a whole field each: the strips then go across x, as
+// columns as wide as the widest box, read by top edge. A strip is read only where no kScan boxes
+// running in it start within the width of the widest box of that strip and the two beside it, so
+// that every read stops before kScan boxes: the strips cost O(N + P) after the sort. A strip more
+// crowded than that (a pile of boxes, one box as wide as the rest) is not read: its boxes and
+// those of the strips beside it go to the sweep above, which keeps the pairs that have a box in
+// the crowded strip (O((C + P) log C) for the C boxes it takes), so that a pile costs where it is,
+// not in the whole field. Where many of the boxes (one in eight) are in or beside crowded strips,
+// the sweep takes them all, and so it does for the next kStripsRest calls. The bound above holds
+// for every call.
 //
 // Coordinates are whole 64-bit numbers, compared as they are everywhere but in the read within a
 // box's width: that one compares four boxes at a time by 32-bit near coordinates, offsets from one
@@ -51,25 +54,22 @@
 
 #include "kept_order.h"
 #include "max_tree.h"
+#include "world_rect.h"
 
 namespace vexlet_broadphase {
 
-// A closed rectangle: boxes that overlap or share an edge touch, as in SpriteHit. A box of
-// negative size (right < left or bottom < top) touches what the same formula says it touches.
-// Aligned to its size, so that a box read by index, as the sorts read them, takes one cache line.
-struct alignas(32) Box {
-    int64_t left, top, right, bottom;
-};
-
-inline bool Apart(const Box& a, const Box& b) {
-    return a.top > b.bottom || a.bottom < b.top || a.right < b.left || a.left > b.right;
-}
+// A box: the world rectangle (see world_rect.h for how one of negative size touches). So two
+// boxes of negative width never touch, nor two of negative height. Along x, a box of negative
+// width reads no box after it (along y, read height), so that a pile of them costs what a row
+// does; in the strips a box of negative height goes by its bottom edge.
+using Box = vexlet_geometry::Rect;
+using vexlet_geometry::Apart;
 
 // A box as the sweep meets it, by left edge, with the rest of its place.
 struct Swept {
     int64_t key;  // the left edge
     uint32_t index;
-    uint32_t inverted;  // of negative size: tested exactly when found
+    uint32_t inverted;  // of negative size: tested on the whole formula when found
     int64_t right, top, bottom;
 };
 
@@ -101,18 +101,6 @@ public:
         }
         m_byStrip.Renumber(to);
     }
-    // Forgets the boxes and the orders.
-    void Clear() {
-        m_boxes.clear();
-        for (int axis = 0; axis < kAxes; ++axis) {
-            m_byLeft[axis].Clear();
-            for (KeptOrder<Keyed>& o : m_inY[axis]) o.Clear();
-        }
-        m_byStrip.Clear();
-        m_axis = 0;
-        m_tried[0] = m_tried[1] = false;
-        m_stripShift[0] = m_stripShift[1] = 0;
-    }
 
 private:
     friend class Sweep;
@@ -141,17 +129,18 @@ private:
         uint64_t tallest, widest;
     } m_bounds{};
     KeptOrder<Stripped> m_byStrip;  // kept from call to call, as the orders by left edge are
-    // What a sort met that decides the strips: whether any edge lay out of 32 bits or any box was
-    // of negative size, the height of the tallest box and the width of the widest.
+    // What a sort met that decides the strips: whether any edge lay out of 32 bits, the height of
+    // the tallest box and the width of the widest.
     struct Extent {
-        bool outside, inverted;
+        bool outside;
         uint64_t tallest, widest;
     };
     // The height of strips across y (axis 0) and the width of strips across x (axis 1) that the
     // next call may try, as powers of 2: 0 where they cannot serve.
     void ChoseStrips(const Extent& e);
     int m_stripShift[kAxes] = {0, 0};
-    uint64_t m_widest = 0;  // the widest box along the strips, at the last SortStrips
+    uint64_t m_widest = 0;         // the widest box along the strips, at the last SortStrips
+    bool m_negativeWidth = false;  // whether a box was of negative width along the strips, then
     KeptOrder<Swept> m_byLeft[kAxes];
     KeptOrder<Keyed> m_inY[kAxes][kOrdersInY];
     int m_axis = 0;
@@ -166,6 +155,10 @@ struct Pair {
 // Takes the pairs found, some at a time.
 using Report = void (*)(void* context, const Pair* pairs, size_t count);
 
+// The ways a call may find its pairs: by strips across y, by strips across x (columns), or by the
+// sweep along x or along y.
+enum class Strategy : uint8_t { kNone, kStrips, kColumns, kSweepX, kSweepY };
+
 // The scratch of the sweep, kept from call to call, so that a sweep of a list whose size is
 // steady allocates nothing. Both calls return false when memory runs out, after reporting some of
 // the pairs or none.
@@ -176,6 +169,11 @@ public:
     // Every touching pair (a of mine, b of theirs), once. The same list may be given twice: each
     // box is then paired with each other one that it touches, both ways, but not with itself.
     bool Pairs(BoxList& mine, BoxList& theirs, Report report, void* context);
+    // For tests: the strategy every call takes where it can serve, in place of the call's own
+    // choice (kNone gives the choice back); strips that cannot serve, as where a box lies out of
+    // 32 bits, give the sweep. And the strategy that found the last call's pairs.
+    void Force(Strategy s) { m_forced = s; }
+    Strategy Ran() const { return m_ran; }
 
 private:
     // Where a box stands in the tree: its leaf (its place by top edge), the first leaf of its top
@@ -191,24 +189,38 @@ private:
     };
     // The work of a question to the tree, counted as boxes read.
     static constexpr size_t kTreeWork = 64;
+    // The chooser: strips where the boxes fit them and were not too crowded lately, the sweep
+    // along the axis that cost less otherwise; and the strips' size, where it is strips.
+    struct Choice {
+        Strategy strategy;
+        int shift;
+    };
+    Choice Choose(BoxList* lists[2], bool across);
     bool Run(BoxList* lists[2], bool across, Report report, void* context);
+    void SweepAlong(BoxList* lists[2], bool across, int axis, Report report, void* context);
+    Strategy m_forced = Strategy::kNone;
+    Strategy m_ran = Strategy::kNone;
     // The sweep by strips across m_stripAxis, where every box is within 32 bits and no taller
-    // than a strip (of height 2^shift; no wider, for columns): false, having reported nothing,
-    // where some box does not fit them or the strips are too crowded for a read to stop within
-    // kScan boxes; Run then sweeps as it would otherwise.
+    // than a strip (of height 2^shift; no wider, for columns), with the crowded strips and those
+    // beside them swept: false, having reported nothing, where some box does not fit them or many
+    // boxes are crowded; Run then sweeps them all.
     bool Strips(BoxList* lists[2], bool across, int shift, Report report, void* context);
     // The strips' size for axis that every list fits, or 0.
     static int StripShift(BoxList* lists[2], bool across, int axis);
-    // Calls to go without trying the strips, after they were found too crowded.
+    // Calls to go without trying the strips, after many boxes were found crowded.
     static constexpr unsigned kStripsRest = 32;
     unsigned m_stripsRest = 0;
     // Strips across y, or across x (axis 1) where the boxes are far taller than wide, as walls
     // are: strips as tall as a wall would hold every box that starts within a box's width.
     int m_stripAxis = 0;
-    bool Crowded() {
-        m_stripsRest = kStripsRest;
-        return false;
-    }
+    // The strips' marks (roomy, crowded, beside a crowded one), and the boxes not roomy as lists
+    // of their own for the sweep, with each one's index in its own list and whether it is
+    // crowded.
+    std::vector<uint8_t> m_mark;
+    std::vector<uint64_t> m_stripWidest;  // each strip's widest box, where asked for
+    BoxList m_crowd[2];
+    std::vector<uint32_t> m_crowdIndex[2];
+    std::vector<uint8_t> m_crowdIn[2];
     // The boxes by strips: their lines (left, top, bottom and right edges, and indices), where
     // each strip starts, and its number.
     std::vector<int32_t> m_lines[4];

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Vexlet.h"
+#include "world_rect.h"
 
 namespace vexlet_frame {
 
@@ -26,10 +27,8 @@ inline int64_t SaturatingAdd(int64_t a, int64_t b) {
     return a + b;
 }
 
-// 64 bits even where long has 32.
-struct Rect {
-    int64_t left, top, right, bottom;
-};
+using vexlet_geometry::Apart;
+using Rect = vexlet_geometry::Rect;
 
 inline Rect Of(const Vexlet& s) {
     Rect r;
@@ -41,11 +40,6 @@ inline Rect Of(const Vexlet& s) {
     r.right = near ? r.left + s.m_BlockWidth : SaturatingAdd(r.left, s.m_BlockWidth);
     r.bottom = near ? r.top + s.m_BlockHeight : SaturatingAdd(r.top, s.m_BlockHeight);
     return r;
-}
-
-// Rectangles that overlap or share an edge touch.
-inline bool Apart(const Rect& r1, const Rect& r2) {
-    return r1.top > r2.bottom || r1.bottom < r2.top || r1.right < r2.left || r1.left > r2.right;
 }
 
 }  // namespace vexlet_frame

@@ -77,10 +77,6 @@ public:
         m_order.resize(kept);
     }
 
-    void Clear() {
-        m_order.clear();
-        m_scratch.clear();
-    }
     const Item* begin() const { return m_order.data(); }
     const Item* end() const { return m_order.data() + m_order.size(); }
     size_t size() const { return m_order.size(); }

@@ -1,8 +1,8 @@
-// The one place that decides which vector instructions a build of the engines uses, and the lane
-// operations the scans, the masks and the painter are written over (overlap_lanes.h, paint.cpp,
-// paint_avx2.cpp; kernels.cpp names the set). The broad phase (broadphase.cpp) takes only the
-// decision and writes its own four-lane comparisons. Every name of internal linkage or a
-// template, so that each unit that includes it gets its own copy.
+// The one place that decides which vector instructions a build of the engines uses, and the one
+// set of lane operations the scans, the masks, the painter and the broad phase's reads are written
+// over (overlap_lanes.h, paint.cpp, paint_avx2.cpp, broadphase.cpp; kernels.cpp names the set).
+// Every name of internal linkage or a template, so that each unit that includes it gets its own
+// copy.
 //
 // SSE2 on x86, NEON on ARM (32-bit ARM with -mfpu=neon as 64-bit ARM; little-endian only, as the
 // lanes gather bytes in that order), WebAssembly's 128-bit SIMD where Emscripten builds with
@@ -49,7 +49,8 @@ namespace vexlet_simd {
 namespace {
 
 // Each set has: T, a vector; Count and Count64, shift counts read at run time; loads and stores
-// of unaligned bytes; lanes of 8, 16, 32 and 64 bits; masks of all-ones lanes (Eq, Select, All).
+// of unaligned bytes; lanes of 8, 16, 32 and 64 bits; masks of all-ones lanes (Eq, Select, All),
+// and the signed 32-bit comparison the broad phase's reads take four boxes at a time with.
 #if VEXLET_SIMD_SSE2
 struct Lanes {
     using T = __m128i;
@@ -100,6 +101,11 @@ struct Lanes {
     static T Narrow32(T a, T b) { return _mm_packs_epi32(a, b); }
     // The top bit of each byte, as 16 bits, byte 0 lowest.
     static uint32_t MoveMask(T m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
+    // Signed 32-bit lanes: a > b; and the top bit of each 32-bit lane, as 4 bits, lane 0 lowest.
+    static T Greater32(T a, T b) { return _mm_cmpgt_epi32(a, b); }
+    static uint32_t MoveMask32(T m) {
+        return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(m)));
+    }
 };
 #elif VEXLET_SIMD_NEON
 struct Lanes {
@@ -188,6 +194,15 @@ struct Lanes {
         sum = vpadd_u8(sum, sum);
         return vget_lane_u8(sum, 0) | uint32_t{vget_lane_u8(sum, 1)} << 8;
     }
+    static T Greater32(T a, T b) {
+        return vreinterpretq_u16_u32(vcgtq_s32(vreinterpretq_s32_u16(a), vreinterpretq_s32_u16(b)));
+    }
+    static uint32_t MoveMask32(T m) {
+        const uint32_t weights[4] = {1, 2, 4, 8};
+        const uint32x4_t v = vandq_u32(vreinterpretq_u32_u16(m), vld1q_u32(weights));
+        const uint32x2_t s = vorr_u32(vget_low_u32(v), vget_high_u32(v));
+        return vget_lane_u32(s, 0) | vget_lane_u32(s, 1);
+    }
 };
 #elif VEXLET_SIMD_WASM
 struct Lanes {
@@ -235,6 +250,8 @@ struct Lanes {
     static T Narrow16(T a, T b) { return wasm_i8x16_narrow_i16x8(a, b); }
     static T Narrow32(T a, T b) { return wasm_i16x8_narrow_i32x4(a, b); }
     static uint32_t MoveMask(T m) { return wasm_i8x16_bitmask(m); }
+    static T Greater32(T a, T b) { return wasm_i32x4_gt(a, b); }
+    static uint32_t MoveMask32(T m) { return wasm_i32x4_bitmask(m); }
 };
 #endif
 

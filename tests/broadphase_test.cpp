@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,7 @@ using vexlet_broadphase::Box;
 using vexlet_broadphase::BoxList;
 using vexlet_broadphase::KeptOrder;
 using vexlet_broadphase::Keyed;
+using vexlet_broadphase::Strategy;
 
 namespace {
 
@@ -96,36 +99,92 @@ namespace {
 
 using PairSet = std::set<std::pair<uint32_t, uint32_t>>;
 
+// The sweep's own choice, then each strategy forced: the layouts' tests run them all.
+const Strategy kStrategies[] = {Strategy::kNone, Strategy::kStrips, Strategy::kColumns,
+                                Strategy::kSweepX, Strategy::kSweepY};
+
+const char* Name(Strategy s) {
+    switch (s) {
+    case Strategy::kNone: return "its own choice";
+    case Strategy::kStrips: return "strips";
+    case Strategy::kColumns: return "columns";
+    case Strategy::kSweepX: return "sweep along x";
+    case Strategy::kSweepY: return "sweep along y";
+    }
+    return "?";
+}
+
+// A forced sweep runs as forced; forced strips run, or the sweep where they cannot serve.
+void ExpectRan(const vexlet_broadphase::Sweep& sweep, Strategy forced) {
+    const Strategy ran = sweep.Ran();
+    EXPECT_NE(ran, Strategy::kNone);
+    if (forced == Strategy::kSweepX || forced == Strategy::kSweepY) {
+        EXPECT_EQ(ran, forced) << "ran " << Name(ran);
+    } else if (forced != Strategy::kNone) {
+        EXPECT_TRUE(ran == forced || ran == Strategy::kSweepX || ran == Strategy::kSweepY)
+            << "ran " << Name(ran);
+    }
+}
+
 void Collect(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {
     auto* found = static_cast<std::vector<std::pair<uint32_t, uint32_t>>*>(context);
     for (size_t i = 0; i < count; ++i) found->emplace_back(pairs[i].a, pairs[i].b);
 }
 
-// Both forms of a sweep of a and b against the double loop, where a holds at least atLeast
-// touching pairs.
-void ExpectPairs(vexlet_broadphase::Sweep& sweep, BoxList& mine, BoxList& theirs,
-                 const std::vector<Box>& a, const std::vector<Box>& b, size_t atLeast = 0) {
+// The double loop's pairs: of a among themselves, and of a against b.
+struct Expected {
+    PairSet within, across;
+};
+Expected DoubleLoop(const std::vector<Box>& a, const std::vector<Box>& b) {
+    Expected e;
+    for (uint32_t i = 0; i < a.size(); ++i) {
+        for (uint32_t j = i + 1; j < a.size(); ++j)
+            if (!Apart(a[i], a[j])) e.within.emplace(i, j);
+        for (uint32_t j = 0; j < b.size(); ++j)
+            if (!Apart(a[i], b[j])) e.across.emplace(i, j);
+    }
+    return e;
+}
+
+// Both forms of a sweep of a and b, with forced as the strategy, against the double loop.
+void ExpectPairs(vexlet_broadphase::Sweep& sweep, Strategy forced, BoxList& mine, BoxList& theirs,
+                 const std::vector<Box>& a, const std::vector<Box>& b, const Expected& e) {
+    sweep.Force(forced);
     mine.Resize(a.size());
     theirs.Resize(b.size());
     for (size_t i = 0; i < a.size(); ++i) mine[i] = a[i];
     for (size_t i = 0; i < b.size(); ++i) theirs[i] = b[i];
-    PairSet within, across;
-    for (uint32_t i = 0; i < a.size(); ++i) {
-        for (uint32_t j = i + 1; j < a.size(); ++j)
-            if (!Apart(a[i], a[j])) within.emplace(i, j);
-        for (uint32_t j = 0; j < b.size(); ++j)
-            if (!Apart(a[i], b[j])) across.emplace(i, j);
-    }
-    ASSERT_GE(within.size(), atLeast);
     std::vector<std::pair<uint32_t, uint32_t>> found;
     ASSERT_TRUE(sweep.Pairs(mine, Collect, &found));
-    EXPECT_EQ(found.size(), within.size()) << "a pair twice, or missed";
-    EXPECT_EQ(PairSet(found.begin(), found.end()), within);
+    ExpectRan(sweep, forced);
+    EXPECT_EQ(found.size(), e.within.size()) << "a pair twice, or missed";
+    EXPECT_EQ(PairSet(found.begin(), found.end()), e.within);
     found.clear();
     ASSERT_TRUE(sweep.Pairs(mine, theirs, Collect, &found));
-    EXPECT_EQ(found.size(), across.size());
-    EXPECT_EQ(PairSet(found.begin(), found.end()), across);
+    ExpectRan(sweep, forced);
+    EXPECT_EQ(found.size(), e.across.size());
+    EXPECT_EQ(PairSet(found.begin(), found.end()), e.across);
 }
+
+// A sweep and its lists for each strategy, given the same calls, each against the double loop.
+class EveryStrategy {
+public:
+    // Where a holds at least atLeast touching pairs.
+    void Expect(const std::vector<Box>& a, const std::vector<Box>& b, size_t atLeast = 0) {
+        const Expected e = DoubleLoop(a, b);
+        ASSERT_GE(e.within.size(), atLeast);
+        for (size_t i = 0; i < std::size(kStrategies); ++i) {
+            SCOPED_TRACE(Name(kStrategies[i]));
+            ExpectPairs(m_sweeps[i], kStrategies[i], m_mine[i], m_theirs[i], a, b, e);
+        }
+    }
+    // What ran last with strategy i forced.
+    Strategy Ran(size_t i) const { return m_sweeps[i].Ran(); }
+
+private:
+    vexlet_broadphase::Sweep m_sweeps[std::size(kStrategies)];
+    BoxList m_mine[std::size(kStrategies)], m_theirs[std::size(kStrategies)];
+};
 
 // Two lists of 20 x 20 boxes at random places of a 5000 x 5000 field, to put a pile or a run in.
 void Field(unsigned seed, std::vector<Box>& a, std::vector<Box>& b) {
@@ -149,8 +208,7 @@ void Field(unsigned seed, std::vector<Box>& a, std::vector<Box>& b) {
 TEST(Broadphase, BoxesThatJumpEveryCall) {
     std::mt19937 rng(8);
     const auto at = [&](int range) { return static_cast<int64_t>(rng() % range) - range / 4; };
-    BoxList mine, theirs;
-    vexlet_broadphase::Sweep sweep;
+    EveryStrategy sweeps;
     for (int call = 0; call < 4; ++call) {
         SCOPED_TRACE(::testing::Message() << "call " << call);
         std::vector<Box> a(1500), b(700);
@@ -161,7 +219,7 @@ TEST(Broadphase, BoxesThatJumpEveryCall) {
                 x.right = x.left + at(60) + 15;
                 x.bottom = x.top + at(60) + 15;
             }
-        ExpectPairs(sweep, mine, theirs, a, b, 101);
+        sweeps.Expect(a, b, 101);
     }
 }
 
@@ -197,8 +255,7 @@ TEST(Broadphase, FieldsByStripsOverManyCalls) {
                 x.right = x.left + draw(c.size);
                 x.bottom = x.top + draw(c.size);
             }
-        BoxList mine, theirs;
-        vexlet_broadphase::Sweep sweep;
+        EveryStrategy sweeps;
         // Past the calls the sweep rests from strips after a crowd.
         for (int call = 0; call < 48; ++call) {
             SCOPED_TRACE(::testing::Message() << "call " << call);
@@ -208,7 +265,7 @@ TEST(Broadphase, FieldsByStripsOverManyCalls) {
                 for (size_t i = 0; i < 200; ++i)
                     sa[i] = sb[i] = {c.origin, c.origin, c.origin + 3, c.origin + 3};
             if (call == c.farAt) sa[3] = {0, 0, INT64_MAX, 10};
-            ExpectPairs(sweep, mine, theirs, sa, sb);
+            sweeps.Expect(sa, sb);
             // Every box drifts a little, in x and y, and some across a strip's edge.
             for (std::vector<Box>* list : {&a, &b})
                 for (Box& x : *list) {
@@ -237,16 +294,14 @@ TEST(Broadphase, AWideBoxBesideARunOfNarrowOnes) {
             a[i] = {left, c.runTop, left + 2, c.runTop + 4};
         }
         a[100] = {990, c.wideTop, 1400, c.wideTop + 20};
-        BoxList mine, theirs;
-        vexlet_broadphase::Sweep sweep;
-        for (int call = 0; call < 3; ++call)
-            ExpectPairs(sweep, mine, theirs, a, b, vexlet_broadphase::kScan + 2);
+        EveryStrategy sweeps;
+        for (int call = 0; call < 3; ++call) sweeps.Expect(a, b, vexlet_broadphase::kScan + 2);
     }
 }
 
 // Piles of one box less than a read takes, as many, and two more (where a read cut short would
-// miss a pair), among a field: the strips read the first, the others go back to the sweep along
-// x; both find every pair once.
+// miss a pair), among a field: the strips read the first, and give the others, with the strips
+// beside them, to the sweep; every pair is found once.
 TEST(Broadphase, PilesAtTheEdgeOfWhatAStripReads) {
     for (const size_t pile :
          {vexlet_broadphase::kScan - 1, vexlet_broadphase::kScan, vexlet_broadphase::kScan + 2}) {
@@ -254,8 +309,103 @@ TEST(Broadphase, PilesAtTheEdgeOfWhatAStripReads) {
         std::vector<Box> a, b;
         Field(5, a, b);
         for (size_t i = 0; i < pile; ++i) a[i] = {2500, 2500, 2520, 2520};
-        BoxList mine, theirs;
-        vexlet_broadphase::Sweep sweep;
-        for (int call = 0; call < 3; ++call) ExpectPairs(sweep, mine, theirs, a, b);
+        EveryStrategy sweeps;
+        for (int call = 0; call < 3; ++call) sweeps.Expect(a, b);
+    }
+}
+
+// One pile, more than a strip may read, in a field many times its size: the pile's strip and
+// those beside it go to the sweep, and the rest of the field stays in strips, in both forms.
+TEST(Broadphase, APileLeavesTheStripsToTheRestOfTheField) {
+    std::mt19937 rng(12);
+    const auto draw = [&](int range) { return static_cast<int64_t>(rng() % range); };
+    std::vector<Box> a(4000), b(300);
+    for (std::vector<Box>* list : {&a, &b})
+        for (Box& x : *list) {
+            x.left = draw(16000);
+            x.top = draw(16000);
+            x = {x.left, x.top, x.left + 20, x.top + 20};
+        }
+    for (size_t i = 0; i < 2 * vexlet_broadphase::kScan; ++i) a[i] = {8000, 8000, 8020, 8020};
+    EveryStrategy sweeps;
+    for (int call = 0; call < 3; ++call) {
+        sweeps.Expect(a, b, vexlet_broadphase::kScan * (2 * vexlet_broadphase::kScan - 1));
+        // The strips' size comes from the last call's sorts: the first call of new boxes sweeps.
+        if (call > 0) {
+            EXPECT_EQ(Name(sweeps.Ran(0)), std::string(Name(Strategy::kStrips))) << "call " << call;
+        }
+    }
+}
+
+// The chooser's pick in each kind of layout, and each strategy forced where it can serve: strips
+// for a field, columns for walls far taller than wide, the sweep for a box out of 32 bits (where
+// forced strips give way to it), and either sweep on demand. The strips' size comes from the
+// last call's sorts, so the first call of new boxes sweeps.
+TEST(Broadphase, TheChooserAndTheForcedStrategies) {
+    std::vector<Box> field, b;
+    Field(3, field, b);
+    std::vector<Box> walls = field;
+    for (Box& x : walls) x.bottom = x.top + 3000;
+    std::vector<Box> far = field;
+    far[0] = {0, 0, INT64_MAX, 10};
+    const struct {
+        const char* name;
+        const std::vector<Box>* boxes;
+        Strategy ran[std::size(kStrategies)];  // for each of kStrategies forced
+    } cases[] = {
+        {"a field",
+         &field,
+         {Strategy::kStrips, Strategy::kStrips, Strategy::kColumns, Strategy::kSweepX,
+          Strategy::kSweepY}},
+        {"walls",
+         &walls,
+         {Strategy::kColumns, Strategy::kStrips, Strategy::kColumns, Strategy::kSweepX,
+          Strategy::kSweepY}},
+        {"a box out of 32 bits",
+         &far,
+         {Strategy::kSweepX, Strategy::kSweepX, Strategy::kSweepX, Strategy::kSweepX,
+          Strategy::kSweepY}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EveryStrategy sweeps;
+        const std::vector<Box> theirs(c.boxes->begin(), c.boxes->begin() + 200);
+        for (int call = 0; call < 3; ++call) sweeps.Expect(*c.boxes, theirs);
+        for (size_t i = 0; i < std::size(kStrategies); ++i)
+            EXPECT_EQ(Name(sweeps.Ran(i)), std::string(Name(c.ran[i])))
+                << Name(kStrategies[i]) << " forced";
+    }
+}
+
+// Boxes of negative width or height (a sprite's frame size is a public field), piled at one place,
+// spread over a field, and among boxes of positive size that span them or not: each touches what
+// the formula says (a box of positive size that spans its inverted edges), by every strategy.
+TEST(Broadphase, BoxesOfNegativeSize) {
+    const struct {
+        const char* name;
+        int64_t width, height;  // of the boxes of negative size
+        bool piled;             // all at one place, or over the field
+    } cases[] = {
+        {"negative width, piled", -10, 20, true},    {"negative height, piled", 20, -10, true},
+        {"both negative, piled", -10, -10, true},    {"negative width, spread", -10, 20, false},
+        {"negative height, spread", 20, -10, false}, {"both negative, spread", -10, -10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Box> a, b;
+        Field(7, a, b);
+        std::mt19937 rng(4);
+        // Every other box of negative size; a few of the rest wide or tall enough to span them.
+        for (size_t i = 0; i < a.size(); ++i) {
+            Box& x = i % 2 ? b[i % b.size()] : a[i];
+            if (i % 4 == 1) continue;
+            if (c.piled) x.left = x.top = 2500;
+            x.right = x.left + c.width;
+            x.bottom = x.top + c.height;
+        }
+        for (size_t i = 1; i < a.size(); i += 40)
+            a[i] = {2400 + static_cast<int64_t>(rng() % 200), 2400, 2600, 2600};
+        EveryStrategy sweeps;
+        for (int call = 0; call < 3; ++call) sweeps.Expect(a, b, 1);
     }
 }

@@ -1,14 +1,16 @@
 // libFuzzer target: lists of boxes (clustered so that many are met at once, spread over the whole
-// 64-bit range, of negative size, at its very ends) through the broad phase, in both forms and
-// over several calls in which boxes move, come and go, checked against the double loop over every
-// pair.
+// 64-bit range, of negative size, at its very ends) through the broad phase, in both forms, by
+// every strategy, over several calls in which boxes move, come and go, checked against the double
+// loop over every pair.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include "broadphase.h"
+#include "fuzz_input.h"
 
 namespace {
 
@@ -16,21 +18,7 @@ using vexlet_broadphase::Box;
 using vexlet_broadphase::BoxList;
 using PairList = std::vector<std::pair<uint32_t, uint32_t>>;  // sorted
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    uint64_t U64() {
-        uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) v = v << 8 | Byte();
-        return v;
-    }
-    bool Empty() const { return m_pos >= m_size; }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size, m_pos = 0;
-};
+using fuzzing::Input;
 
 // v + d, held within the range.
 int64_t Plus(int64_t v, int d) {
@@ -119,21 +107,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < n; ++i) mine.push_back(MakeBox(in, spot, spread, tame));
     for (size_t i = 0; i < m; ++i) theirs.push_back(MakeBox(in, spot, spread, tame));
     BoxList a, b;
-    vexlet_broadphase::Sweep sweep;
+    // The sweep's own choice, and each strategy forced, each with its own scratch.
+    using vexlet_broadphase::Strategy;
+    const Strategy strategies[] = {Strategy::kNone, Strategy::kStrips, Strategy::kColumns,
+                                   Strategy::kSweepX, Strategy::kSweepY};
+    vexlet_broadphase::Sweep sweeps[std::size(strategies)];
+    for (size_t i = 0; i < std::size(strategies); ++i) sweeps[i].Force(strategies[i]);
     for (int call = 0; call < 4; ++call) {
         Fill(a, mine);
         Fill(b, theirs);
-        Found found;
-        if (!sweep.Pairs(a, Keep, &found)) abort();
-        for (auto& p : found.pairs)
-            if (p.first >= p.second) abort();  // as (a, b) with a < b
-        Check(BruteForce(mine, mine, true), found);
-        found.pairs.clear();
-        if (!sweep.Pairs(a, b, Keep, &found)) abort();
-        Check(BruteForce(mine, theirs, false), found);
-        found.pairs.clear();
-        if (!sweep.Pairs(a, a, Keep, &found)) abort();
-        Check(BruteForce(mine, mine, true, true), found);
+        const PairList within = BruteForce(mine, mine, true);
+        const PairList across = BruteForce(mine, theirs, false);
+        const PairList bothWays = BruteForce(mine, mine, true, true);
+        for (vexlet_broadphase::Sweep& sweep : sweeps) {
+            Found found;
+            if (!sweep.Pairs(a, Keep, &found)) abort();
+            for (auto& p : found.pairs)
+                if (p.first >= p.second) abort();  // as (a, b) with a < b
+            Check(within, found);
+            found.pairs.clear();
+            if (!sweep.Pairs(a, b, Keep, &found)) abort();
+            Check(across, found);
+            found.pairs.clear();
+            if (!sweep.Pairs(a, a, Keep, &found)) abort();
+            Check(bothWays, found);
+        }
         // Between calls some boxes move a little, and some lists grow or shrink.
         for (Box& x : mine)
             if (in.Byte() % 4 == 0) {

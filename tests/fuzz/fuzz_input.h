@@ -19,8 +19,11 @@ public:
         for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
         return v;
     }
+    // Eight bytes, the first most significant.
+    uint64_t U64() { return uint64_t{U32()} << 32 | U32(); }
     // From lo to hi, both included, for a range of at most 256 values.
     int Small(int lo, int hi) { return lo + Byte() % (hi - lo + 1); }
+    bool Empty() const { return m_pos >= m_size; }
     int16_t S16() { return static_cast<int16_t>(U32()); }
     // Mostly plain positions, sometimes any bit pattern at all.
     float Float() {
