@@ -11,7 +11,7 @@
 
 #include "Vexlet.h"
 #include "VexletGroup.h"
-#include "paint.h"
+#include "paint/paint.h"
 #include "surfaces.h"
 
 namespace {

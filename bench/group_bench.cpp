@@ -17,7 +17,7 @@
 
 #include "Vexlet.h"
 #include "VexletGroup.h"
-#include "broadphase.h"
+#include "group/broadphase.h"
 #include "frame_rect.h"
 #include "surfaces.h"
 

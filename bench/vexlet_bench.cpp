@@ -20,7 +20,7 @@
 
 #include "Vexlet.h"
 #include "VexletGroup.h"
-#include "overlap.h"
+#include "overlap/overlap.h"
 #include "surfaces.h"
 
 namespace {

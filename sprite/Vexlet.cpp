@@ -10,9 +10,9 @@
 
 #include "contact.h"
 #include "frame_rect.h"
-#include "group_membership.h"
-#include "overlap.h"
-#include "painter.h"
+#include "group/group_membership.h"
+#include "overlap/overlap.h"
+#include "paint/painter.h"
 #include "pixel_access.h"
 #include "platform.h"
 #include "shadow.h"

@@ -7,12 +7,12 @@
 #include <new>
 #include <vector>
 
-#include "broadphase.h"
+#include "group/broadphase.h"
 #include "contact.h"
 #include "frame_rect.h"
-#include "group_membership.h"
-#include "link_chunks.h"
-#include "live_slots.h"
+#include "group/group_membership.h"
+#include "group/link_chunks.h"
+#include "group/live_slots.h"
 #include "sheet_record.h"
 
 namespace vexlet_group {

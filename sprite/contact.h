@@ -10,10 +10,10 @@
 #include <cstdint>
 
 #include "Vexlet.h"
-#include "compiler.h"
-#include "depth.h"
+#include "base/compiler.h"
+#include "base/depth.h"
 #include "frame_rect.h"
-#include "overlap.h"
+#include "overlap/overlap.h"
 #include "pixel_access.h"
 #include "platform.h"
 

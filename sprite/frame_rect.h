@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Vexlet.h"
-#include "world_rect.h"
+#include "base/world_rect.h"
 
 namespace vexlet_frame {
 

@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "depth.h"
+#include "base/depth.h"
 
 namespace vexlet_pixels {
 

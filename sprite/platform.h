@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-#include "paint.h"
+#include "paint/paint.h"
 
 namespace vexlet_platform {
 

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "depth.h"
+#include "base/depth.h"
 #include "pixel_access.h"
 #include "platform.h"
 

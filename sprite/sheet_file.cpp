@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "depth.h"
+#include "base/depth.h"
 #include "platform.h"
 
 namespace vexlet_sheet {

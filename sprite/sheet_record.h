@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "Vexlet.h"
-#include "clear_frames.h"
-#include "overlap.h"
-#include "painter.h"
+#include "overlap/clear_frames.h"
+#include "overlap/overlap.h"
+#include "paint/painter.h"
 #include "platform.h"
 
 // Held by every sprite on the sheet (or drawing the shadow), each with its own reference to the

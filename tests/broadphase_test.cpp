@@ -1,6 +1,6 @@
 // The broad phase on its own: the kept orders' sorts from any starting order, and the pairs of
 // lists large enough for the sorts' radix path, against the double loop.
-#include "broadphase.h"
+#include "group/broadphase.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "kept_order.h"
+#include "group/kept_order.h"
 
 using vexlet_broadphase::Box;
 using vexlet_broadphase::BoxList;

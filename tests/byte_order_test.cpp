@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Vexlet.h"
-#include "depth.h"
+#include "base/depth.h"
 #include "random_sprites.h"
 #include "surfaces.h"
 

@@ -2,7 +2,7 @@
 // SDL paints: every pair of source and target values of each channel at every alpha, the bits
 // outside the channels, keyed pixels and the padding past each row; and the rows they leave to
 // the general path.
-#include "paint_formats.h"
+#include "paint/paint_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fewer_cases.h"
-#include "paint.h"
+#include "paint/paint.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // be SDL's byte for byte (and within a step per channel of sdl12-compat's, which rounds its own
 // way, while still byte for byte what classic SDL paints); every target value at every alpha; the
 // vector kernels against their one-pixel reference; and the cases left to SDL.
-#include "paint.h"
+#include "paint/paint.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 #include "Vexlet.h"
 #include "fewer_cases.h"
-#include "overlap.h"
-#include "painter.h"
+#include "overlap/overlap.h"
+#include "paint/painter.h"
 #include "sdl_spy.h"
 #include "surfaces.h"
 

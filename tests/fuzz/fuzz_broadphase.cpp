@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "broadphase.h"
+#include "group/broadphase.h"
 #include "fuzz_input.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "paint.h"
-#include "painter.h"
+#include "paint/paint.h"
+#include "paint/painter.h"
 #include "surfaces.h"
 
 namespace {

@@ -1,4 +1,4 @@
 // A parent project's source that reaches for an internal header: it must not compile.
-#include "broadphase.h"
+#include "group/broadphase.h"
 
 int Nothing() { return 0; }

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "overlap.h"
-#include "paint.h"
+#include "overlap/overlap.h"
+#include "paint/paint.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #define VEXLET_GROUP_MEMBERSHIP_H
 
 #include "Vexlet.h"
-#include "group_set.h"
+#include "group/group_set.h"
 
 namespace vexlet_group {
 

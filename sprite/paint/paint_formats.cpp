@@ -1,9 +1,9 @@
 // The one-pixel kernels of the known layouts, for processors without vectors (paint_formats.h).
-#include "paint_formats.h"
+#include "paint/paint_formats.h"
 
 #include <cstddef>
 
-#include "compiler.h"
+#include "base/compiler.h"
 
 namespace vexlet_paint {
 namespace formats {

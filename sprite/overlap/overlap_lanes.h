@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "compiler.h"
-#include "depth.h"
-#include "simd.h"
+#include "base/compiler.h"
+#include "base/depth.h"
+#include "base/simd.h"
 
 namespace vexlet_overlap {
 // Internal linkage throughout, like simd.h whose lanes it is written over: each unit its own copy.

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "compiler.h"
+#include "base/compiler.h"
 
 #if defined(__SSE2__) && !defined(VEXLET_PORTABLE)
 #define VEXLET_SIMD_SSE2 1

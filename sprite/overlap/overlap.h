@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "depth.h"
+#include "base/depth.h"
 
 namespace vexlet_overlap {
 

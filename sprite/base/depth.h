@@ -6,7 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "byte_order.h"
+#include "base/byte_order.h"
 
 namespace vexlet_depth {
 

@@ -5,8 +5,8 @@
 
 #include <SDL.h>
 
-#include "depth.h"
-#include "paint.h"
+#include "base/depth.h"
+#include "paint/paint.h"
 
 namespace vexlet_draw {
 

@@ -1,11 +1,11 @@
-#include "paint.h"
+#include "paint/paint.h"
 
 #include <cstring>
 
-#include "paint_formats.h"
-#include "simd.h"
+#include "paint/paint_formats.h"
+#include "base/simd.h"
 #if VEXLET_SIMD
-#include "paint_vectors.h"
+#include "paint/paint_vectors.h"
 #endif
 
 namespace vexlet_paint {

@@ -1,13 +1,13 @@
 // The sweep of the broad phase: the boxes met by left edge against the active list, or, where that
 // grows long, against the tree of the boxes met.
-#include "broadphase.h"
+#include "group/broadphase.h"
 
 #include <algorithm>
 #include <limits>
 #include <new>
 #include <type_traits>
 
-#include "simd.h"
+#include "base/simd.h"
 
 // The sweep's small steps, inlined into each of the loops that take them: the compiler keeps one
 // copy apart otherwise, and a call for each pair costs as much as the pair.

@@ -1,7 +1,7 @@
 // Which of the kernel sets this processor runs, asked of the processor once (kernels.h).
-#include "kernels.h"
+#include "base/kernels.h"
 
-#include "simd.h"
+#include "base/simd.h"
 
 namespace vexlet_kernels {
 

@@ -1,9 +1,9 @@
 // The raw-pixel scans: two frames' overlap read in their sheets' pixels, per depth and kernel set.
 #include <cstring>
 
-#include "byte_order.h"
-#include "overlap.h"
-#include "overlap_lanes.h"
+#include "base/byte_order.h"
+#include "overlap/overlap.h"
+#include "overlap/overlap_lanes.h"
 
 namespace vexlet_overlap {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "overlap.h"
+#include "overlap/overlap.h"
 
 namespace vexlet_masks {
 

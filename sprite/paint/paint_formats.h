@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "paint.h"
+#include "paint/paint.h"
 
 namespace vexlet_paint {
 namespace formats {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "kernels.h"
+#include "base/kernels.h"
 
 namespace vexlet_paint {
 

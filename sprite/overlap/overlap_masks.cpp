@@ -3,9 +3,9 @@
 #include <new>
 #include <type_traits>
 
-#include "kernels.h"
-#include "overlap.h"
-#include "overlap_lanes.h"
+#include "base/kernels.h"
+#include "overlap/overlap.h"
+#include "overlap/overlap_lanes.h"
 
 namespace vexlet_overlap {
 

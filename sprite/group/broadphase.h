@@ -52,9 +52,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "kept_order.h"
-#include "max_tree.h"
-#include "world_rect.h"
+#include "group/kept_order.h"
+#include "group/max_tree.h"
+#include "base/world_rect.h"
 
 namespace vexlet_broadphase {
 

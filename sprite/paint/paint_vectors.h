@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "paint.h"
+#include "paint/paint.h"
 
 namespace vexlet_paint {
 namespace vectors {
