@@ -17,8 +17,8 @@
 
 #include "Vexlet.h"
 #include "VexletGroup.h"
-#include "group/broadphase.h"
 #include "frame_rect.h"
+#include "group/broadphase.h"
 #include "surfaces.h"
 
 namespace {

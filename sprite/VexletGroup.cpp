@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "group/broadphase.h"
 #include "contact.h"
 #include "frame_rect.h"
+#include "group/broadphase.h"
 #include "group/group_membership.h"
 #include "group/link_chunks.h"
 #include "group/live_slots.h"

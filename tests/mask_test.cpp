@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Vexlet.h"
+#include "base/kernels.h"
 #include "brute_force.h"
 #include "fewer_cases.h"
-#include "base/kernels.h"
 #include "overlap/overlap.h"
 #include "random_sprites.h"
 #include "sdl_spy.h"

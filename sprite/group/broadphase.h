@@ -52,9 +52,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/world_rect.h"
 #include "group/kept_order.h"
 #include "group/max_tree.h"
-#include "base/world_rect.h"
 
 namespace vexlet_broadphase {
 

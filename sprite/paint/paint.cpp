@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "paint/paint_formats.h"
 #include "base/simd.h"
+#include "paint/paint_formats.h"
 #if VEXLET_SIMD
 #include "paint/paint_vectors.h"
 #endif

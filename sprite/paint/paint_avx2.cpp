@@ -1,7 +1,7 @@
 // The painting kernels in 32-byte AVX2 vectors, built with -mavx2 and run only on processors that
 // have it (kernels.cpp asks the processor).
-#include "paint/paint_vectors.h"
 #include "base/simd.h"
+#include "paint/paint_vectors.h"
 
 namespace vexlet_paint {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "group/broadphase.h"
 #include "fuzz_input.h"
+#include "group/broadphase.h"
 
 namespace {
 
