@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "Vexlet.h"
 #include "base/depth.h"
@@ -112,7 +113,10 @@ TEST(ByteOrder, PixelTestsSeeOnlyTheSquares) {
 // The depth table's facts for each depth SDL makes: the bytes of its pixels, the bits of a key they
 // can hold, and a pixel read and written with the bytes SDL's own fill gives it.
 TEST(ByteOrder, TheDepthTableReadsAndWritesAsSdlDoes) {
-    for (int bpp : {8, 15, 16, 24, 32}) {
+    ASSERT_EQ(std::size(vexlet_depth::kDepths), std::size(testing_sdl::kDepths));
+    for (size_t i = 0; i < std::size(testing_sdl::kDepths); ++i)
+        EXPECT_EQ(vexlet_depth::kDepths[i].bitsPerPixel, testing_sdl::kDepths[i]);
+    for (int bpp : testing_sdl::kDepths) {
         SCOPED_TRACE(::testing::Message() << bpp << " bits");
         const vexlet_depth::Depth* d = vexlet_depth::Find(bpp);
         ASSERT_NE(d, nullptr);

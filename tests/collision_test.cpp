@@ -347,10 +347,10 @@ TEST_F(Collision, UnsupportedDepthIsNoHit) {
 TEST_F(Collision, WideOverlapsAgreeWithABruteForceCheck) {
     RandomSprites random(8);
     auto uniform = [&](int lo, int hi) { return random.Uniform(lo, hi); };
-    const int depths[] = {8, 15, 16, 24, 32};
+    const auto& depths = testing_sdl::kDepths;
     int hits = 0;
     for (int round = 0; round < 300; ++round) {
-        const int bpp = depths[round % 5];
+        const int bpp = depths[round % testing_sdl::kDepthCount];
         const int w = uniform(64, 300), h = uniform(1, 6);
         auto make = [&] {
             const Uint32 key = 0x12345678u & ValueMask(bpp);
@@ -372,11 +372,11 @@ TEST_F(Collision, WideOverlapsAgreeWithABruteForceCheck) {
 
 TEST_F(Collision, AgreesWithABruteForceCheck) {
     RandomSprites make(20261222, {0, 3, true});
-    const int depths[] = {8, 15, 16, 24, 32};
+    const auto& depths = testing_sdl::kDepths;
     int hits = 0;
     const int kRounds = 3000;
     for (int round = 0; round < kRounds; ++round) {
-        const int bpp = depths[make.Uniform(0, 4)];
+        const int bpp = depths[make.Uniform(0, testing_sdl::kDepthCount - 1)];
         auto makeSprite = [&] {
             SheetSprite* v = make.Sprite(bpp);
             v->SetPos(make.Uniform(-200, 400) / 10.0f, make.Uniform(-200, 300) / 10.0f);

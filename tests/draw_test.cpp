@@ -96,7 +96,7 @@ TEST(Draw, PositionLessWorldOffsetTruncatedTowardZero) {
 }
 
 TEST(Draw, KeyedPixelsLeaveTheTargetAtEveryDepth) {
-    for (int bpp : {8, 15, 16, 24, 32}) {
+    for (int bpp : testing_sdl::kDepths) {
         SCOPED_TRACE(::testing::Message() << bpp << " bits per pixel");
         SDL_Surface* sheet = MakeSurface(8, 8, bpp);
         // Greys, so that the 8-bit grey palette tells them apart too.

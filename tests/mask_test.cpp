@@ -101,12 +101,12 @@ TEST(MaskBuild, RefusesWhatItCannotHold) {
 TEST(EngineKernels, EverySetAnswersAsThePixelsDo) {
     std::mt19937 rng(31);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const int depths[] = {8, 15, 16, 24, 32};
+    const auto& depths = testing_sdl::kDepths;
     const int rounds = testing_scale::FewerCases() ? 250 : 1500;
     int hits = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(::testing::Message() << "round " << round);
-        const int bpp = depths[uniform(0, 4)];
+        const int bpp = depths[uniform(0, testing_sdl::kDepthCount - 1)];
         const int w = uniform(1, 150), h = uniform(1, 9);
         // A key at the pixel's width, now and then a wider one that equals no pixel.
         auto key = [&] {
@@ -202,12 +202,12 @@ struct Maker : RandomSprites {
 // the brute-force answers, and use the masks exactly when both sides have one.
 TEST_F(Masks, AnswersAreTheScansWithAndWithoutMasks) {
     Maker make;
-    const int depths[] = {8, 15, 16, 24, 32};
+    const auto& depths = testing_sdl::kDepths;
     int hits = 0, masked = 0;
     const int kRounds = 4000;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(::testing::Message() << "round " << round);
-        const int bpp = depths[make.Uniform(0, 4)];
+        const int bpp = depths[make.Uniform(0, testing_sdl::kDepthCount - 1)];
         SheetSprite* a = make.Sprite(bpp);
         a->SetPos(make.Uniform(-300, 300) / 10.0f, make.Uniform(-300, 300) / 10.0f);
         // None, a's, b's, both. A sprite that shares a's sheet after a built its mask shares the

@@ -18,6 +18,11 @@ inline void PrintTo(const SDL_Rect& r, std::ostream* os) {
 
 namespace testing_sdl {
 
+// The depths the class knows, as the tests go through them (ByteOrder checks them against the
+// library's depth table).
+inline constexpr int kDepths[] = {8, 15, 16, 24, 32};
+constexpr int kDepthCount = sizeof kDepths / sizeof kDepths[0];
+
 // Colour masks of the usual layouts; 8 bits uses a palette.
 inline SDL_Surface* MakeSurface(int w, int h, int bpp) {
     Uint32 r = 0, g = 0, b = 0;

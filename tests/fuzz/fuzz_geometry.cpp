@@ -97,11 +97,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
-    const int depths[] = {8, 15, 16, 24, 32};
-    const int bpp = depths[in.Byte() % 5];
+    const auto& depths = testing_sdl::kDepths;
+    const int bpp = depths[in.Byte() % testing_sdl::kDepthCount];
     testing_sdl::SheetSprite a(Sheet(in, bpp), in.Small(-2, 40), in.Small(-2, 24));
     const bool share = in.Byte() % 4 == 0;
-    const int otherBpp = in.Byte() % 8 == 0 ? depths[in.Byte() % 5] : bpp;
+    const int otherBpp = in.Byte() % 8 == 0 ? depths[in.Byte() % testing_sdl::kDepthCount] : bpp;
     testing_sdl::SheetSprite owner(Sheet(in, otherBpp), in.Small(-2, 40), in.Small(-2, 24));
     Vexlet shared(&a);
     Vexlet& b = share ? shared : static_cast<Vexlet&>(owner);
