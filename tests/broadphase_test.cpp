@@ -100,8 +100,7 @@ namespace {
 using PairSet = std::set<std::pair<uint32_t, uint32_t>>;
 
 // The sweep's own choice, then each strategy forced: the layouts' tests run them all.
-const Strategy kStrategies[] = {Strategy::kNone, Strategy::kStrips, Strategy::kColumns,
-                                Strategy::kSweepX, Strategy::kSweepY};
+using vexlet_broadphase::kStrategies;
 
 const char* Name(Strategy s) {
     switch (s) {

@@ -158,6 +158,10 @@ using Report = void (*)(void* context, const Pair* pairs, size_t count);
 // The ways a call may find its pairs: by strips across y, by strips across x (columns), or by the
 // sweep along x or along y.
 enum class Strategy : uint8_t { kNone, kStrips, kColumns, kSweepX, kSweepY };
+// Every choice a test can force, the call's own (kNone) first: the tests and the fuzzer go
+// through this list, so that a new strategy is tested against the double loop where it is named.
+inline constexpr Strategy kStrategies[] = {Strategy::kNone, Strategy::kStrips, Strategy::kColumns,
+                                           Strategy::kSweepX, Strategy::kSweepY};
 
 // The scratch of the sweep, kept from call to call, so that a sweep of a list whose size is
 // steady allocates nothing. Both calls return false when memory runs out, after reporting some of

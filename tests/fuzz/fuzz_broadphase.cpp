@@ -108,9 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < m; ++i) theirs.push_back(MakeBox(in, spot, spread, tame));
     BoxList a, b;
     // The sweep's own choice, and each strategy forced, each with its own scratch.
-    using vexlet_broadphase::Strategy;
-    const Strategy strategies[] = {Strategy::kNone, Strategy::kStrips, Strategy::kColumns,
-                                   Strategy::kSweepX, Strategy::kSweepY};
+    const auto& strategies = vexlet_broadphase::kStrategies;
     vexlet_broadphase::Sweep sweeps[std::size(strategies)];
     for (size_t i = 0; i < std::size(strategies); ++i) sweeps[i].Force(strategies[i]);
     for (int call = 0; call < 4; ++call) {
