@@ -1,3 +1,6 @@
+// The folder base/ holds what the engines share (lanes, kernel sets, depths, byte order, the
+// rectangle, the compiler's words) and includes nothing of the library outside itself.
+//
 // The one place that decides which vector instructions a build of the engines uses, and the one
 // set of lane operations the scans, the masks, the painter and the broad phase's reads are written
 // over (overlap_lanes.h, paint.cpp, paint_avx2.cpp, broadphase.cpp; kernels.cpp names the set).

@@ -3,6 +3,10 @@
 // tree of the boxes met so far ordered across the sweep where the boxes met at once are many.
 // Plain numbers only, no SDL, so that tests and fuzzers drive it alone.
 //
+// The folder group/ owns the broad phase and the group's structures (kept orders, the max tree,
+// live slots, links, membership); it includes base/, and group_membership.h alone the sprite's
+// Vexlet.h (docs/hacking.md).
+//
 // Cost, in any layout: O((N + P) log N) for N boxes and P touching pairs. The sorts (by left edge,
 // and by top and bottom edge when the tree is needed, each from the last call's order) take O(N):
 // an insertion sort when the boxes moved little, a radix sort otherwise. The sweep meets the boxes

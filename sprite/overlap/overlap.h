@@ -2,6 +2,9 @@
 // (overlap_scans.cpp), and 1-bit opacity masks of whole sheets asked the same questions
 // (overlap_masks.cpp). Plain memory and plain numbers only, no SDL, so that tests and fuzzers can
 // drive it directly.
+//
+// The folder overlap/ owns the scans, the masks, their kernel tables and the record of a mask's
+// clear frames; it includes base/ and nothing else of the library (docs/hacking.md).
 #ifndef VEXLET_OVERLAP_H
 #define VEXLET_OVERLAP_H
 

@@ -2,6 +2,10 @@
 // the same pixel format, byte for byte as classic SDL 1.2's software blits paint them. Plain
 // memory and plain numbers only, no SDL, so that tests and fuzzers can drive them directly. The
 // layouts the kernels know are named here, once; each instruction set's kernels are one table.
+//
+// The folder paint/ owns the kernels, their tables and the painter that decides for Draw; it
+// includes base/, and the painter alone SDL and the class's platform.h and pixel_access.h
+// (docs/hacking.md).
 #ifndef VEXLET_PAINT_H
 #define VEXLET_PAINT_H
 

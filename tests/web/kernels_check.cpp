@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "base/depth.h"
 #include "overlap/overlap.h"
 #include "paint/paint.h"
 
@@ -65,11 +66,12 @@ void CheckPainting(std::mt19937& rng, Tally* t) {
                             vexlet_paint::Rows r{
                                 src.data() + f.bytes, long(pitch), out[k].data() + 2 * f.bytes,
                                 long(pitch),          uint32_t(w), h};
-                            const Kernels kernels = k ? Kernels::kVectors : Kernels::kPortable;
+                            const vexlet_paint::KernelSet& kernels =
+                                vexlet_paint::Set(k ? Kernels::kVectors : Kernels::kPortable);
                             if (blend)
-                                vexlet_paint::KeyedBlend(kernels, f, r, key, uint8_t(alpha));
+                                kernels.Blend(f, r, key, uint8_t(alpha));
                             else
-                                vexlet_paint::KeyedCopy(kernels, f, r, key);
+                                kernels.Copy(f, r, key);
                         }
                         t->Check(out[0] == out[1], blend ? "KeyedBlend" : "KeyedCopy",
                                  formatIndex * 1000 + w);
@@ -79,13 +81,19 @@ void CheckPainting(std::mt19937& rng, Tally* t) {
     }
 }
 
+// Each engine's table holds the portable set first and the widest, the vectors here, last.
+const vexlet_overlap::PixelScans& kPortableScans = vexlet_overlap::kPixelScans[0];
+const vexlet_overlap::PixelScans& kVectorScans = vexlet_overlap::kChosenScans;
+const vexlet_overlap::MaskKernels& kPortableMasks = vexlet_overlap::kMaskKernels[0];
+const vexlet_overlap::MaskKernels& kVectorMasks = vexlet_overlap::kChosenMasks;
+
 void CheckScans(std::mt19937& rng, Tally* t) {
     const int depths[] = {8, 16, 24, 32};
     const uint32_t widths[] = {1, 5, 16, 17, 33, 64, 65, 100};
     for (int bpp : depths)
         for (uint32_t w : widths)
             for (int sparse = 0; sparse < 2; ++sparse) {
-                const uint32_t bytes = vexlet_overlap::BytesPerPixel(bpp), h = 7;
+                const uint32_t bytes = vexlet_depth::BytesPerPixel(bpp), h = 7;
                 const long pitch = long(128 * bytes);
                 const uint32_t key = bpp == 32 ? 0 : 1;
                 // Sparse: nearly every pixel is the key, so that the scans go far.
@@ -101,46 +109,46 @@ void CheckScans(std::mt19937& rng, Tally* t) {
                 const vexlet_overlap::PixelOverlap o{
                     a.data(), b.data() + bytes, pitch, pitch, w, h, key, key};
                 vexlet_overlap::Offset at[2] = {{9, 9}, {9, 9}};
-                const bool any[2] = {vexlet_overlap::AnyOpaqueInBoth(Kernels::kPortable, bpp, o),
-                                     vexlet_overlap::AnyOpaqueInBoth(Kernels::kVectors, bpp, o)};
+                const bool any[2] = {vexlet_overlap::AnyOpaqueInBoth(bpp, o, kPortableScans),
+                                     vexlet_overlap::AnyOpaqueInBoth(bpp, o, kVectorScans)};
                 const bool first[2] = {
-                    vexlet_overlap::FirstOpaqueInBoth(Kernels::kPortable, bpp, o, &at[0]),
-                    vexlet_overlap::FirstOpaqueInBoth(Kernels::kVectors, bpp, o, &at[1])};
+                    vexlet_overlap::FirstOpaqueInBoth(bpp, o, &at[0], kPortableScans),
+                    vexlet_overlap::FirstOpaqueInBoth(bpp, o, &at[1], kVectorScans)};
                 t->Check(any[0] == any[1], "AnyOpaqueInBoth of pixels", bpp * 1000 + int(w));
                 t->Check(first[0] == first[1] && at[0].x == at[1].x && at[0].y == at[1].y,
                          "FirstOpaqueInBoth of pixels", bpp * 1000 + int(w));
-                t->Check(vexlet_overlap::CountOpaqueInBoth(Kernels::kPortable, bpp, o) ==
-                             vexlet_overlap::CountOpaqueInBoth(Kernels::kVectors, bpp, o),
+                t->Check(vexlet_overlap::CountOpaqueInBoth(bpp, o, kPortableScans) ==
+                             vexlet_overlap::CountOpaqueInBoth(bpp, o, kVectorScans),
                          "CountOpaqueInBoth of pixels", bpp * 1000 + int(w));
 
                 // The same sheets as masks, built both ways, and scanned at shifted places.
                 vexlet_overlap::Mask ma[2], mb;
                 for (int k = 0; k < 2; ++k)
-                    ma[k].Build(k ? Kernels::kVectors : Kernels::kPortable, bpp, a.data(), pitch,
-                                128, h, key);
+                    ma[k].Build(bpp, a.data(), pitch, 128, h, key,
+                                k ? kVectorMasks : kPortableMasks);
                 mb.Build(bpp, b.data(), pitch, 128, h, key);
                 bool built = true;
                 for (uint32_t y = 0; y < h; ++y)
                     for (uint32_t x = 0; x < 128; ++x)
                         built = built && ma[0].Opaque(x, y) == ma[1].Opaque(x, y);
                 t->Check(built, "Mask::Build", bpp);
-                // The right mask's columns from s on against the left's from 3 on: shifts of
-                // every kind between their strips of 64 columns.
+                // The second mask's columns from s on against the first's from 3 on: shifts of
+                // every kind between their bands of 64 columns.
                 const uint32_t shifts[] = {0, 1, 3, 40, 66, 67, 90};
                 for (uint32_t s : shifts) {
                     const vexlet_overlap::MaskOverlap m{
                         &ma[0], &mb, 3, 1, s, 0, std::min(w, 125 - s), h - 1};
                     vexlet_overlap::Offset mat[2] = {{9, 9}, {9, 9}};
                     const bool mf[2] = {
-                        vexlet_overlap::FirstOpaqueInBoth(Kernels::kPortable, m, &mat[0]),
-                        vexlet_overlap::FirstOpaqueInBoth(Kernels::kVectors, m, &mat[1])};
-                    t->Check(vexlet_overlap::AnyOpaqueInBoth(Kernels::kPortable, m) ==
-                                 vexlet_overlap::AnyOpaqueInBoth(Kernels::kVectors, m),
+                        vexlet_overlap::FirstOpaqueInBoth(m, &mat[0], kPortableMasks),
+                        vexlet_overlap::FirstOpaqueInBoth(m, &mat[1], kVectorMasks)};
+                    t->Check(vexlet_overlap::AnyOpaqueInBoth(m, kPortableMasks) ==
+                                 vexlet_overlap::AnyOpaqueInBoth(m, kVectorMasks),
                              "AnyOpaqueInBoth of masks", int(s));
                     t->Check(mf[0] == mf[1] && mat[0].x == mat[1].x && mat[0].y == mat[1].y,
                              "FirstOpaqueInBoth of masks", int(s));
-                    t->Check(vexlet_overlap::CountOpaqueInBoth(Kernels::kPortable, m) ==
-                                 vexlet_overlap::CountOpaqueInBoth(Kernels::kVectors, m),
+                    t->Check(vexlet_overlap::CountOpaqueInBoth(m, kPortableMasks) ==
+                                 vexlet_overlap::CountOpaqueInBoth(m, kVectorMasks),
                              "CountOpaqueInBoth of masks", int(s));
                 }
             }
@@ -155,7 +163,8 @@ int main() {
     CheckScans(rng, &t);
     char title[160];
     std::snprintf(title, sizeof title, "Kernels — %s painter, %s scans: %d cases, %d differ",
-                  vexlet_paint::KernelName(), vexlet_overlap::KernelName(), t.cases, t.differ);
+                  vexlet_paint::Sets().Widest().name, vexlet_overlap::KernelName(), t.cases,
+                  t.differ);
     EM_ASM({ document.title = UTF8ToString($0); }, title);
     return 0;
 }
