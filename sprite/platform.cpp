@@ -26,7 +26,7 @@ bool Folder(const char* filename) {
 // datastream") names none.
 void Unread(const char* filename) {
     char why[256];
-    SDL_strlcpy(why, SDL_GetError(), sizeof why);
+    std::snprintf(why, sizeof why, "%s", SDL_GetError());  // Emscripten's SDL has no SDL_strlcpy
     if (*why)
         SDL_SetError("%s could not be read as a BMP image: %s", filename, why);
     else
@@ -57,10 +57,10 @@ int LockedScreenAlpha(const SDL_Surface* src, const SDL_Surface* target, SDL_Rec
     return vexlet_locked_screen_alpha(src, target, clip);
 }
 
-bool SetKey(SDL_Surface* s, Uint32 key) {
+void SetKey(SDL_Surface* s, Uint32 key) {
     {
         const vexlet_pixels::PixelAccess access(s);
-        if (!access.ok() || s->format->BytesPerPixel != 4) return false;
+        if (!access.ok() || s->format->BytesPerPixel != 4) return;
         for (int y = 0; y < s->h; ++y) {
             Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
             for (int x = 0; x < s->w; ++x)
@@ -68,7 +68,6 @@ bool SetKey(SDL_Surface* s, Uint32 key) {
         }
     }  // the unlock puts the pixels back on the canvas
     s->flags |= SDL_SRCCOLORKEY;
-    return true;
 }
 
 // Emscripten's SDL_RWops are handles to JavaScript records that cannot be read from C, so the
@@ -99,7 +98,7 @@ SDL_Surface* ToDisplayFormat(SDL_Surface* image) { return SDL_DisplayFormatAlpha
 
 #else
 
-bool SetKey(SDL_Surface* s, Uint32 key) { return SDL_SetColorKey(s, SDL_SRCCOLORKEY, key) == 0; }
+void SetKey(SDL_Surface* s, Uint32 key) { SDL_SetColorKey(s, SDL_SRCCOLORKEY, key); }
 
 SDL_Surface* LoadBmp(const char* filename, Refusal refusal) {
     if (Folder(filename)) return nullptr;

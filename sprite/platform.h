@@ -17,8 +17,10 @@ inline Uint32 Key(const SDL_Surface* s);
 
 // Keys s with key for SDL's blits, and marks it keyed (SDL_SRCCOLORKEY). In the browser, where
 // blits ignore colour keys, the key's pixels are made transparent (alpha 0) instead: this cannot
-// be undone, so a second key adds to the first there. False when s cannot be locked.
-bool SetKey(SDL_Surface* s, Uint32 key);
+// be undone, so a second key adds to the first there; a surface that cannot be locked there is
+// left as it was, unkeyed. SDL's own call on the desktop takes no lock and does not fail on a
+// surface.
+void SetKey(SDL_Surface* s, Uint32 key);
 
 // The per-surface alpha that SDL blends s with; false where SDL keeps it out of the surface's
 // reach (the browser's SDL keeps it in JavaScript).

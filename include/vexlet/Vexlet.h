@@ -136,8 +136,9 @@ public:
     }
 
     // Collisions. A frame's rectangle runs from its truncated position to one past its last
-    // column and row, so frames that share an edge touch. Neither test changes either sprite,
-    // and the answer does not depend on which sprite is asked.
+    // column and row, so two frames side by side, with no column or row between them, touch by
+    // rectangle, though no pixel of one lies on the other. No collision call changes either
+    // sprite, and whether two sprites collide does not depend on which of them is asked.
 
     // Whether the frame rectangles overlap or touch; SDL_FALSE for null or this very sprite.
     SDL_bool SpriteHit(Vexlet* pSprite);

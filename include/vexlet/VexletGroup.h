@@ -1,9 +1,10 @@
 // VexletGroup: many sprites drawn together and tested for collisions all at once, in time
 // O((N + P) log N) for N sprites and P pairs of touching frames, in any layout: the frames are
-// swept along x, kept sorted from the last call, against a tree of the frames met so far
-// (broadphase.h). By rectangles P is the pairs found; by pixels it is the touching frames of the
-// sprites that may have an opaque pixel (a frame cell, and a frame that a current mask does not
-// show clear), each a pixel test, whether their pixels meet or not.
+// read by strips of the world where they are roomy there, and swept along x or y elsewhere, kept
+// sorted from the last call, against a tree of the frames met so far where many are met at once
+// (sprite/group/broadphase.h). By rectangles P is the pairs found; by pixels it is the touching
+// frames of the sprites that may have an opaque pixel (a frame cell, and a frame that a current
+// mask does not show clear), each a pixel test, whether their pixels meet or not.
 //
 // A group holds pointers to sprites it does not own. A sprite destroyed while in groups leaves
 // them all; a group destroyed first leaves its sprites as they were. Failures are results: when

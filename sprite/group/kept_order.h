@@ -26,8 +26,8 @@ bool ByKey(const Item& a, const Item& b) {
 template <typename Item>
 class KeptOrder {
 public:
-    // Sorts indices 0 .. n - 1 by the key that fill(item) writes into the item of item.index
-    // (read from at(index)),
+    // Sorts indices 0 .. n - 1 by the key that fill(item) writes into the item of item.index,
+    // whose data at(index) points at (read a few items ahead, so that it is in cache by then),
     // starting from the last order: indices new since then join it at its end, indices no longer
     // below n leave it. The insertion sort's moves are budgeted at a few per item; past the budget
     // the order has changed too much for it, and it is sorted afresh (SortAll). May throw
