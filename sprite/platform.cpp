@@ -26,7 +26,7 @@ bool Folder(const char* filename) {
 // datastream") names none.
 void Unread(const char* filename) {
     char why[256];
-    SDL_strlcpy(why, SDL_GetError(), sizeof why);
+    std::snprintf(why, sizeof why, "%s", SDL_GetError());  // Emscripten's SDL has no SDL_strlcpy
     if (*why)
         SDL_SetError("%s could not be read as a BMP image: %s", filename, why);
     else

@@ -15,7 +15,11 @@
 
 namespace {
 
-using vexlet_kernels::Kernels;
+// Each engine's table starts with its portable set and takes its widest, the one checked, last.
+const vexlet_paint::KernelSet& Portable() { return **vexlet_paint::Sets().begin(); }
+const vexlet_paint::KernelSet& Widest() { return vexlet_paint::Sets().Widest(); }
+const vexlet_overlap::PixelScans& kPortableScans = vexlet_overlap::kPixelScans[0];
+const vexlet_overlap::MaskKernels& kPortableMasks = vexlet_overlap::kMaskKernels[0];
 
 struct Tally {
     int cases = 0, differ = 0;
@@ -65,11 +69,11 @@ void CheckPainting(std::mt19937& rng, Tally* t) {
                             vexlet_paint::Rows r{
                                 src.data() + f.bytes, long(pitch), out[k].data() + 2 * f.bytes,
                                 long(pitch),          uint32_t(w), h};
-                            const Kernels kernels = k ? Kernels::kVectors : Kernels::kPortable;
+                            const vexlet_paint::KernelSet& set = k ? Widest() : Portable();
                             if (blend)
-                                vexlet_paint::KeyedBlend(kernels, f, r, key, uint8_t(alpha));
+                                set.Blend(f, r, key, alpha);
                             else
-                                vexlet_paint::KeyedCopy(kernels, f, r, key);
+                                set.Copy(f, r, key);
                         }
                         t->Check(out[0] == out[1], blend ? "KeyedBlend" : "KeyedCopy",
                                  formatIndex * 1000 + w);
@@ -85,7 +89,7 @@ void CheckScans(std::mt19937& rng, Tally* t) {
     for (int bpp : depths)
         for (uint32_t w : widths)
             for (int sparse = 0; sparse < 2; ++sparse) {
-                const uint32_t bytes = vexlet_overlap::BytesPerPixel(bpp), h = 7;
+                const uint32_t bytes = vexlet_depth::BytesPerPixel(bpp), h = 7;
                 const long pitch = long(128 * bytes);
                 const uint32_t key = bpp == 32 ? 0 : 1;
                 // Sparse: nearly every pixel is the key, so that the scans go far.
@@ -101,23 +105,23 @@ void CheckScans(std::mt19937& rng, Tally* t) {
                 const vexlet_overlap::PixelOverlap o{
                     a.data(), b.data() + bytes, pitch, pitch, w, h, key, key};
                 vexlet_overlap::Offset at[2] = {{9, 9}, {9, 9}};
-                const bool any[2] = {vexlet_overlap::AnyOpaqueInBoth(Kernels::kPortable, bpp, o),
-                                     vexlet_overlap::AnyOpaqueInBoth(Kernels::kVectors, bpp, o)};
+                const bool any[2] = {vexlet_overlap::AnyOpaqueInBoth(bpp, o, kPortableScans),
+                                     vexlet_overlap::AnyOpaqueInBoth(bpp, o)};
                 const bool first[2] = {
-                    vexlet_overlap::FirstOpaqueInBoth(Kernels::kPortable, bpp, o, &at[0]),
-                    vexlet_overlap::FirstOpaqueInBoth(Kernels::kVectors, bpp, o, &at[1])};
+                    vexlet_overlap::FirstOpaqueInBoth(bpp, o, &at[0], kPortableScans),
+                    vexlet_overlap::FirstOpaqueInBoth(bpp, o, &at[1])};
                 t->Check(any[0] == any[1], "AnyOpaqueInBoth of pixels", bpp * 1000 + int(w));
                 t->Check(first[0] == first[1] && at[0].x == at[1].x && at[0].y == at[1].y,
                          "FirstOpaqueInBoth of pixels", bpp * 1000 + int(w));
-                t->Check(vexlet_overlap::CountOpaqueInBoth(Kernels::kPortable, bpp, o) ==
-                             vexlet_overlap::CountOpaqueInBoth(Kernels::kVectors, bpp, o),
+                t->Check(vexlet_overlap::CountOpaqueInBoth(bpp, o, kPortableScans) ==
+                             vexlet_overlap::CountOpaqueInBoth(bpp, o),
                          "CountOpaqueInBoth of pixels", bpp * 1000 + int(w));
 
                 // The same sheets as masks, built both ways, and scanned at shifted places.
                 vexlet_overlap::Mask ma[2], mb;
                 for (int k = 0; k < 2; ++k)
-                    ma[k].Build(k ? Kernels::kVectors : Kernels::kPortable, bpp, a.data(), pitch,
-                                128, h, key);
+                    ma[k].Build(bpp, a.data(), pitch, 128, h, key,
+                                k ? vexlet_overlap::kChosenMasks : kPortableMasks);
                 mb.Build(bpp, b.data(), pitch, 128, h, key);
                 bool built = true;
                 for (uint32_t y = 0; y < h; ++y)
@@ -132,15 +136,15 @@ void CheckScans(std::mt19937& rng, Tally* t) {
                         &ma[0], &mb, 3, 1, s, 0, std::min(w, 125 - s), h - 1};
                     vexlet_overlap::Offset mat[2] = {{9, 9}, {9, 9}};
                     const bool mf[2] = {
-                        vexlet_overlap::FirstOpaqueInBoth(Kernels::kPortable, m, &mat[0]),
-                        vexlet_overlap::FirstOpaqueInBoth(Kernels::kVectors, m, &mat[1])};
-                    t->Check(vexlet_overlap::AnyOpaqueInBoth(Kernels::kPortable, m) ==
-                                 vexlet_overlap::AnyOpaqueInBoth(Kernels::kVectors, m),
+                        vexlet_overlap::FirstOpaqueInBoth(m, &mat[0], kPortableMasks),
+                        vexlet_overlap::FirstOpaqueInBoth(m, &mat[1])};
+                    t->Check(vexlet_overlap::AnyOpaqueInBoth(m, kPortableMasks) ==
+                                 vexlet_overlap::AnyOpaqueInBoth(m),
                              "AnyOpaqueInBoth of masks", int(s));
                     t->Check(mf[0] == mf[1] && mat[0].x == mat[1].x && mat[0].y == mat[1].y,
                              "FirstOpaqueInBoth of masks", int(s));
-                    t->Check(vexlet_overlap::CountOpaqueInBoth(Kernels::kPortable, m) ==
-                                 vexlet_overlap::CountOpaqueInBoth(Kernels::kVectors, m),
+                    t->Check(vexlet_overlap::CountOpaqueInBoth(m, kPortableMasks) ==
+                                 vexlet_overlap::CountOpaqueInBoth(m),
                              "CountOpaqueInBoth of masks", int(s));
                 }
             }
@@ -155,7 +159,7 @@ int main() {
     CheckScans(rng, &t);
     char title[160];
     std::snprintf(title, sizeof title, "Kernels — %s painter, %s scans: %d cases, %d differ",
-                  vexlet_paint::KernelName(), vexlet_overlap::KernelName(), t.cases, t.differ);
+                  Widest().name, vexlet_overlap::KernelName(), t.cases, t.differ);
     EM_ASM({ document.title = UTF8ToString($0); }, title);
     return 0;
 }
