@@ -386,6 +386,18 @@ void Vexlet::Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY) {
     // afresh at each call. A destination outside SDL_Rect's 16-bit range would wrap back onto the
     // target: skip it.
     const bool paint = m_Sheet && m_Sheet->painted && m_Sheet->surface == m_Surface;
+#ifdef __EMSCRIPTEN__
+    // The browser asks JavaScript about the locked screen once for both blits.
+    vexlet_draw::Blit blits[2] = {};
+    if (m_Shadowed && m_Shadow) {
+        const long long sx = x + m_ShadowOffsetX;
+        const long long sy = y + m_ShadowOffsetY;
+        if (FitsSint16(sx) && FitsSint16(sy))
+            blits[0] = {m_Shadow, SpriteSrcRect, int(sx), int(sy)};
+    }
+    if (FitsSint16(x) && FitsSint16(y)) blits[1] = {m_Surface, SpriteSrcRect, int(x), int(y)};
+    vexlet_draw::PaintOrBlit(blits, paint, lpSDLS);
+#else
     if (m_Shadowed && m_Shadow) {
         const long long sx = x + m_ShadowOffsetX;
         const long long sy = y + m_ShadowOffsetY;
@@ -405,6 +417,7 @@ void Vexlet::Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY) {
                                              &m_Sheet->source))
             SDL_BlitSurface(m_Surface, &SpriteSrcRect, lpSDLS, &SpriteDestRect);
     }
+#endif
 }
 
 SDL_bool Vexlet::InitShadow(int OffX, int OffY, Uint8 Shade, Uint32 Alpha) {

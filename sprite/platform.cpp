@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -38,23 +39,35 @@ void Unread(const char* filename) {
 #ifdef __EMSCRIPTEN__
 
 // Emscripten's SDL keeps a surface's lock count, alpha and clip rectangle in JavaScript, in its
-// record of the surface; one call asks all three.
-EM_JS(int, vexlet_locked_screen_alpha,
-      (const SDL_Surface* src, const SDL_Surface* target, SDL_Rect* clip), {
+// record of the surface; one call asks them for both sources (out: two alphas, then the clip).
+EM_JS(void, vexlet_locked_screen,
+      (const SDL_Surface* first, const SDL_Surface* second, const SDL_Surface* target, int* out), {
           var t = SDL.surfaces[target];
-          var s = SDL.surfaces[src];
-          if (target != SDL.screen || !t || !t.locked || !s) return -1;
-          var r = t.clipRect || {x : 0, y : 0, w : t.width, h : t.height};
-          HEAP32[clip >> 2] = r.x;
-          HEAP32[(clip >> 2) + 1] = r.y;
-          HEAP32[(clip >> 2) + 2] = r.w;
-          HEAP32[(clip >> 2) + 3] = r.h;
-          return s.alpha;
+          var i = out >> 2;
+          if (target != SDL.screen || !t || !t.locked) {
+              HEAP32[i] = HEAP32[i + 1] = -1;
+              return;
+          }
+          var a = first && SDL.surfaces[first];
+          var b = second && SDL.surfaces[second];
+          HEAP32[i] = a ? a.alpha : -1;
+          HEAP32[i + 1] = b ? b.alpha : -1;
+          var r = t.clipRect;
+          HEAP32[i + 2] = r ? r.x : 0;
+          HEAP32[i + 3] = r ? r.y : 0;
+          HEAP32[i + 4] = r ? r.w : t.width;
+          HEAP32[i + 5] = r ? r.h : t.height;
       });
 
-int LockedScreenAlpha(const SDL_Surface* src, const SDL_Surface* target, SDL_Rect* clip) {
+LockedScreen AskLockedScreen(const SDL_Surface* first, const SDL_Surface* second,
+                             const SDL_Surface* target) {
     static_assert(sizeof(SDL_Rect) == 4 * sizeof(int), "Emscripten's SDL_Rect holds four ints");
-    return vexlet_locked_screen_alpha(src, target, clip);
+    int out[6];
+    vexlet_locked_screen(first, second, target, out);
+    LockedScreen ls;
+    ls.alpha[0] = out[0], ls.alpha[1] = out[1];
+    std::memcpy(&ls.clip, out + 2, sizeof ls.clip);
+    return ls;
 }
 
 void SetKey(SDL_Surface* s, Uint32 key) {

@@ -28,17 +28,24 @@ inline bool BlendAlpha(const SDL_Surface* s, Uint8* alpha);
 
 // Whether the class may paint into target's pixels itself on the desktop's terms (painter.h).
 // Never in the browser, where every surface asks a lock that copies its canvas out and back:
-// there the class paints only into a screen the program holds locked (LockedScreenAlpha).
+// there the class paints only into a screen the program holds locked (AskLockedScreen).
 inline bool Paintable(const SDL_Surface* target);
 
 #ifdef __EMSCRIPTEN__
 // In the browser every SDL blit is a canvas drawImage, some microseconds each. While the program
 // holds SDL's screen locked (SDL_LockSurface, which copies the canvas into its pixels once; the
 // unlock copies them back, opaque), the class paints its keyed sheets and shadows into those
-// pixels instead: this is the alpha, 0 to 255, that SDL would blit src with (its SDL_SetAlpha),
-// with target that screen, held locked; -1 otherwise. clip gets the target's clip rectangle,
-// which Emscripten's SDL keeps out of the surface.
-int LockedScreenAlpha(const SDL_Surface* src, const SDL_Surface* target, SDL_Rect* clip);
+// pixels instead. This is what a Draw's blits need to know for that: for each of its two sources
+// (the shadow, the sheet), the alpha, 0 to 255, that SDL would blit it with (its SDL_SetAlpha),
+// -1 where target is not that screen held locked or the source is null; and the target's clip
+// rectangle, which Emscripten's SDL keeps out of the surface. Asked of JavaScript in one call for
+// both, as each call costs about as much as painting a small frame.
+struct LockedScreen {
+    int alpha[2];
+    SDL_Rect clip;
+};
+LockedScreen AskLockedScreen(const SDL_Surface* first, const SDL_Surface* second,
+                             const SDL_Surface* target);
 
 // The layout of every surface's pixels in the browser, as the kernels (paint.h) paint them: a
 // byte each of red, green, blue from the lowest, then alpha, which the kernels clear and the

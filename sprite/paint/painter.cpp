@@ -93,13 +93,13 @@ vexlet_paint::Rows RowsOf(SDL_Surface* src, const SDL_Rect& source, SDL_Surface*
 // Draw paints only a sprite with a current mask). The canvas draws a pixel of alpha 0, which reads
 // as the key, 0, not at all, and one of alpha 255 as it is, blended by the surface's alpha; a
 // pixel of its own translucency is painted opaque, as SDL_DisplayFormat would make it.
-bool TryPaintLocked(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, int y) {
+// alpha and clip are what AskLockedScreen said of src and target.
+bool TryPaintLocked(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, int y,
+                    int alpha, const SDL_Rect& clip) {
     if (!src || !target || src == target || !src->pixels || !target->pixels ||
-        src->format->BytesPerPixel != 4 || target->format->BytesPerPixel != 4)
+        src->format->BytesPerPixel != 4 || target->format->BytesPerPixel != 4 || alpha < 0)
         return false;
-    SDL_Rect clip, source, place;
-    const int alpha = vexlet_platform::LockedScreenAlpha(src, target, &clip);
-    if (alpha < 0) return false;
+    SDL_Rect source, place;
     if (!Clip(src, from, clip, x, y, &source, &place) || alpha == 0) return true;
     const vexlet_paint::Rows rows = RowsOf(src, source, target, place, 4);
     const vexlet_paint::Format& format = vexlet_platform::kCanvasFormat;
@@ -169,11 +169,27 @@ bool TryPaint(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x
               Source* known) {
 #ifdef __EMSCRIPTEN__
     static_cast<void>(known);
-    return TryPaintLocked(src, from, target, x, y);
+    const vexlet_platform::LockedScreen ls = vexlet_platform::AskLockedScreen(src, nullptr, target);
+    return TryPaintLocked(src, from, target, x, y, ls.alpha[0], ls.clip);
 #endif
     if (known) return Paint(*known, src, from, target, x, y);
     Source made;
     return Paint(made, src, from, target, x, y);
 }
+
+#ifdef __EMSCRIPTEN__
+void PaintOrBlit(const Blit (&blits)[2], bool paint, SDL_Surface* target) {
+    const vexlet_platform::LockedScreen ls =
+        paint ? vexlet_platform::AskLockedScreen(blits[0].src, blits[1].src, target)
+              : vexlet_platform::LockedScreen{{-1, -1}, {}};
+    for (int i = 0; i < 2; ++i) {
+        const Blit& b = blits[i];
+        if (!b.src || TryPaintLocked(b.src, b.from, target, b.x, b.y, ls.alpha[i], ls.clip))
+            continue;
+        SDL_Rect from = b.from, place = {Sint16(b.x), Sint16(b.y), b.from.w, b.from.h};
+        SDL_BlitSurface(b.src, &from, target, &place);
+    }
+}
+#endif
 
 }  // namespace vexlet_draw

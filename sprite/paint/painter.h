@@ -48,6 +48,20 @@ struct Source {
 bool TryPaint(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target, int x, int y,
               Source* known = nullptr);
 
+#ifdef __EMSCRIPTEN__
+// One of a Draw's blits: the rectangle from of src at (x, y); a null src is no blit.
+struct Blit {
+    SDL_Surface* src;
+    SDL_Rect from;
+    int x, y;
+};
+
+// A Draw's blits in the browser, the shadow's then the frame's: each painted into the locked
+// screen where paint is true and TryPaint's rules there allow, else blit by SDL_BlitSurface. The
+// locked screen is asked about both sources in one call into JavaScript.
+void PaintOrBlit(const Blit (&blits)[2], bool paint, SDL_Surface* target);
+#endif
+
 }  // namespace vexlet_draw
 
 #endif

@@ -388,9 +388,10 @@ example('swarm', 'the swarm', (ex) => {
   // Both at once, so that both see the same load on the machine: the medians of their captions'
   // times over the same seconds (the lower quartiles are among the figures too). The page's
   // pixels are twice the desktop window's (32 bits against 16) in vectors of half the width (16
-  // bytes against AVX2's 32): drawing takes 2 to 3 times the desktop's, so 2x is still to come
-  // (a check marked to do, which reports without failing the run); 4x holds, where a canvas
-  // drawImage for each blit took 16x.
+  // bytes against AVX2's 32): drawing takes about twice the desktop's (1.9 to 2.2 times at the
+  // swarm's 1 000 cars, the captions giving tenths of a millisecond), so 2x is a check marked to
+  // do, which reports without failing the run; 4x holds, where a canvas drawImage for each blit
+  // took 16x.
   let measured;
   const measure = async () => {
     if (measured) return measured;
