@@ -21,13 +21,13 @@ bool WindowlessDriver(const char* name) {
 }
 
 SDL_Surface* OpenWindow(const char* program, int w, int h) {
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    const bool chosen = asked && *asked;
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         NoDisplay(program);  // no video driver found a display, or the one asked for did not
         return nullptr;
     }
 #ifndef __EMSCRIPTEN__
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool chosen = asked && *asked;
     char driver[32] = "";
     if (!chosen && SDL_VideoDriverName(driver, sizeof driver) && WindowlessDriver(driver)) {
         SDL_ClearError();  // the video started: what SDL's error holds is not why
