@@ -191,19 +191,30 @@ TEST_F(ChaseGame, ACarSentStraightShowsItsStraightHeading) {
 }
 
 // On the straight top and bottom roads, the computer cars drive level, and are drawn so: in
-// heading 2 or 6, though their waypoints lie a few pixels above or below the centre line.
+// heading 2 or 6, though their waypoints lie a few pixels above or below the centre line. Left
+// out: a car against another sprite, which slides along it as it may on any road, and a car by
+// the roads' middle waypoint, where one that turns back heads for a point a few pixels away.
 TEST_F(ChaseGame, ComputerCarsOnTheStraightRoadsAreDrawnLevel) {
     Chase& g = Start(2);
+    auto againstAnother = [&](Vexlet& c) {
+        if (c.SpriteHit(&g.Player())) return true;
+        for (int j = 0; j < chase::kComputerCars; ++j)
+            if (c.SpriteHit(&g.Computer(j))) return true;
+        for (int j = 0; j < chase::kObstacleCount; ++j)
+            if (c.SpriteHit(&g.ObstacleSprite(j))) return true;
+        return false;
+    };
     int seen = 0;
     for (int pass = 0; pass < 2000; ++pass) {
         Pass(20);
         for (int i = 0; i < chase::kComputerCars; ++i) {
-            const Vexlet& c = g.Computer(i);
+            Vexlet& c = g.Computer(i);
             const float cx = c.m_PosX + 16, cy = c.m_PosY + 16;
             const bool straight =
                 cx > 180 && cx < 460 &&
                 (std::fabs(cy - chase::kRing[1].y) < 12 || std::fabs(cy - chase::kRing[9].y) < 12);
-            if (!straight) continue;
+            const bool byWaypoint = std::fabs(cx - chase::kRing[1].x) < 24;
+            if (!straight || byWaypoint || againstAnother(c)) continue;
             ++seen;
             const int heading = c.m_Frame / 3;
             ASSERT_TRUE(heading == 2 || heading == 6)
