@@ -1,5 +1,5 @@
 // The record that the sprites holding one sheet share, and that the sprites drawing one shadow
-// share: the surface, its description for painting (painter.h) and, for a sheet, whether
+// share: the surface, its description for painting (paint/painter.h) and, for a sheet, whether
 // BuildMask switched painting on and its opacity mask with what the mask was built from, and which
 // of its frames the mask shows clear.
 #ifndef VEXLET_SHEET_RECORD_H
