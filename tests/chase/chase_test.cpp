@@ -200,10 +200,7 @@ TEST_F(ChaseGame, ComputerCarsOnTheStraightRoadsAreDrawnLevel) {
         for (int i = 0; i < chase::kComputerCars; ++i) {
             const Vexlet& c = g.Computer(i);
             const float cx = c.m_PosX + 16, cy = c.m_PosY + 16;
-            const bool straight =
-                cx > 180 && cx < 460 &&
-                (std::fabs(cy - chase::kRing[1].y) < 12 || std::fabs(cy - chase::kRing[9].y) < 12);
-            if (!straight) continue;
+            if (!OnAStraight(cx, cy)) continue;
             ++seen;
             const int heading = c.m_Frame / 3;
             ASSERT_TRUE(heading == 2 || heading == 6)
