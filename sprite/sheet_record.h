@@ -27,7 +27,7 @@ struct Vexlet::SheetRecord {
     const void* pixels = nullptr;
     int pitch = 0, w = 0, h = 0, bpp = 0;
     Uint32 key = 0;
-    vexlet_masks::ClearFrames clear;  // of this mask, for the frames of the sprite that built it
+    vexlet_overlap::ClearFrames clear;  // of this mask, for the frames of the sprite that built it
 
     explicit SheetRecord(const SDL_Surface* s) : surface(s) {}
 
@@ -53,7 +53,7 @@ struct Vexlet::SheetRecord {
 // Reads only the sprite's frame fields and the shared record where the frame is not clear, which
 // is nearly always; the sheet is asked whether the mask is still its own only where it is.
 inline bool Vexlet::FrameKnownClear() const {
-    return m_Sheet && m_Sheet->clear.Clear(m_BlockWidth, m_BlockHeight, m_PixelWidth, m_Frame) &&
+    return m_Sheet && m_Sheet->clear.IsClear(m_BlockWidth, m_BlockHeight, m_PixelWidth, m_Frame) &&
            m_Surface && m_Sheet->Current(m_Surface);
 }
 
