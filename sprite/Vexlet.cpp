@@ -56,6 +56,17 @@ void Release(Record* r) {
     if (r && --r->users == 0) delete r;
 }
 
+// The record for a sprite taking up another's surface s: one more holder of the other's record r
+// where r is s's, else a new one (null without memory, and s is then described at each call).
+template <typename Record>
+Record* Share(Record* r, const SDL_Surface* s) {
+    if (r && r->surface == s) {
+        ++r->users;
+        return r;
+    }
+    return new (std::nothrow) Record(s);
+}
+
 // The values a sprite starts over from both when it is made (Init) and when it loads a sheet
 // (Create).
 void StartOver(Vexlet& s) {
@@ -211,11 +222,7 @@ SDL_bool Vexlet::Create(Vexlet* pTile) {
     // already holds (through itself or a sharer) keeps it alive and keeps its origin.
     SDL_Surface* sheet = pTile->m_Surface;
     ++sheet->refcount;
-    SheetRecord* record = pTile->m_Sheet;
-    if (record && sheet == pTile->m_Held)
-        ++record->users;  // one record for every sprite on the sheet
-    else
-        record = new (std::nothrow) SheetRecord(sheet);
+    SheetRecord* record = Share(pTile->m_Sheet, sheet);  // one record for every sprite on it
     if (sheet != m_Held) m_TileCreated = SDL_FALSE;
     // A shadow is cast from the sheet the sprite is on; on another sheet it would draw the old
     // sheet's shapes.
@@ -451,12 +458,7 @@ SDL_bool Vexlet::ShareShadow(Vexlet* pSprite) {
     // The new reference first: sharing the shadow this sprite already draws keeps it alive.
     SDL_Surface* shadow = pSprite->m_Shadow;
     ++shadow->refcount;
-    SheetRecord* record = pSprite->m_ShadowSheet;
-    if (record && record->surface == shadow)
-        ++record->users;
-    else
-        record = new (std::nothrow) SheetRecord(shadow);
-    HoldShadow(shadow, record);
+    HoldShadow(shadow, Share(pSprite->m_ShadowSheet, shadow));
     m_Shadowed = SDL_TRUE;
     m_ShadowValue = pSprite->m_ShadowValue;
     m_ShadowAlpha = pSprite->m_ShadowAlpha;

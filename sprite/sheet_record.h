@@ -1,5 +1,5 @@
 // The record that the sprites holding one sheet share, and that the sprites drawing one shadow
-// share: the surface, its description for painting (painter.h) and, for a sheet, whether
+// share: the surface, its description for painting (paint/painter.h) and, for a sheet, whether
 // BuildMask switched painting on and its opacity mask with what the mask was built from, and which
 // of its frames the mask shows clear.
 #ifndef VEXLET_SHEET_RECORD_H
@@ -27,7 +27,7 @@ struct Vexlet::SheetRecord {
     const void* pixels = nullptr;
     int pitch = 0, w = 0, h = 0, bpp = 0;
     Uint32 key = 0;
-    vexlet_masks::ClearFrames clear;  // of this mask, for the frames of the sprite that built it
+    vexlet_overlap::ClearFrames clear;  // of this mask, for the frames of the sprite that built it
 
     explicit SheetRecord(const SDL_Surface* s) : surface(s) {}
 
@@ -53,7 +53,7 @@ struct Vexlet::SheetRecord {
 // Reads only the sprite's frame fields and the shared record where the frame is not clear, which
 // is nearly always; the sheet is asked whether the mask is still its own only where it is.
 inline bool Vexlet::FrameKnownClear() const {
-    return m_Sheet && m_Sheet->clear.Clear(m_BlockWidth, m_BlockHeight, m_PixelWidth, m_Frame) &&
+    return m_Sheet && m_Sheet->clear.IsClear(m_BlockWidth, m_BlockHeight, m_PixelWidth, m_Frame) &&
            m_Surface && m_Sheet->Current(m_Surface);
 }
 

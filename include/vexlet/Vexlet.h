@@ -178,9 +178,9 @@ public:
     // the sheet's format at 15, 16 or 32 bits without alpha channel or palette (three channels
     // of 1 to 8 bits in 2 bytes, of a byte each in 4; on processors without vectors only RGB 565,
     // RGB 555, xRGB and xBGR), rows on whole pixels, and a keyed sheet and shadow; SDL blits the
-    // rest. The
-    // frame's colours and opacity are the sheet's live pixels against its live key; the shadow's
-    // are its own (m_Shadow's key, alpha and pixels, read at each call), never the sheet's mask.
+    // rest. The frame's colours and opacity are the sheet's live pixels against its live key; the
+    // shadow's are its own (m_Shadow's key, alpha and pixels, read at each call), never the
+    // sheet's mask.
     void Draw(SDL_Surface* lpSDLS, long ScrnWorldX, long ScrnWorldY);
     // Builds the shadow: every non-key pixel of the sheet in the grey (Shade, Shade, Shade),
     // keyed and blended with Alpha & 0xff; sets the offset to (OffX, OffY). The key is the sheet's

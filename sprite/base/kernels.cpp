@@ -22,14 +22,4 @@ Processor AskProcessor() {
     return p;
 }
 
-const char* Name(Kernels k) {
-    switch (Runs(k)) {
-    case Kernels::kWide: return "avx2";
-#if VEXLET_SIMD
-    case Kernels::kVectors: return vexlet_simd::Lanes::kName;
-#endif
-    default: return "portable";
-    }
-}
-
 }  // namespace vexlet_kernels

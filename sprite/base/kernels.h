@@ -9,7 +9,8 @@ namespace vexlet_kernels {
 // 16-byte vectors (SSE2 on x86, NEON on ARM, WebAssembly's SIMD in a browser) where the compiler
 // targets them; 32-byte AVX2 vectors besides on x86-64 processors that have them. Each set a
 // build has implies the narrower ones. The painter runs the set named here; the pixel tests keep a
-// table of their own sets (overlap.h), which have no AVX2, and take the popcnt answer below.
+// table of their own sets (overlap/overlap.h), which have no AVX2, and take the popcnt answer
+// below.
 enum class Kernels { kPortable, kVectors, kWide };
 
 // What the processor offers the kernels: asked once, in kernels.cpp.
@@ -30,9 +31,6 @@ inline bool Has(Kernels k) { return k <= Widest(); }
 
 // The set that runs for k: k itself where Has(k), else the widest.
 inline Kernels Runs(Kernels k) { return Has(k) ? k : Widest(); }
-
-// The instruction set of the set that runs for k: "avx2", "sse2", "neon", "wasm" or "portable".
-const char* Name(Kernels k);
 
 }  // namespace vexlet_kernels
 

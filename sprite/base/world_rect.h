@@ -1,6 +1,6 @@
 // The SDL-free rectangle of the collision geometry, in whole world pixels: a sprite's frame as the
 // class's collision tests read it (frame_rect.h) and a box of the group's broad phase
-// (broadphase.h) are this one type, with its one test of contact.
+// (group/broadphase.h) are this one type, with its one test of contact.
 #ifndef VEXLET_WORLD_RECT_H
 #define VEXLET_WORLD_RECT_H
 

@@ -9,7 +9,7 @@
 
 #include "overlap/overlap.h"
 
-namespace vexlet_masks {
+namespace vexlet_overlap {
 
 // The frames of one frame size and row length (the sprite's m_BlockWidth, m_BlockHeight and
 // m_PixelWidth, as FrameCell numbers them) that hold no opaque pixel in a mask: a bit each.
@@ -17,7 +17,7 @@ namespace vexlet_masks {
 class ClearFrames {
 public:
     // False, with nothing known, where the frames do not tile the mask or memory runs out.
-    bool Build(const vexlet_overlap::Mask& m, int w, int h, int pixelWidth) {
+    bool Build(const Mask& m, int w, int h, int pixelWidth) {
         Forget();
         if (w <= 0 || h <= 0 || pixelWidth < w || static_cast<uint32_t>(pixelWidth) > m.Width())
             return false;
@@ -32,8 +32,7 @@ public:
             const uint32_t x = static_cast<uint32_t>(f % perRow) * static_cast<uint32_t>(w);
             const uint32_t y = static_cast<uint32_t>(f / perRow) * static_cast<uint32_t>(h);
             const bool inside = x + static_cast<uint32_t>(w) <= m.Width();  // as FrameCell asks
-            if (inside && !vexlet_overlap::AnyOpaque(m, x, y, static_cast<uint32_t>(w),
-                                                     static_cast<uint32_t>(h))) {
+            if (inside && !AnyOpaque(m, x, y, static_cast<uint32_t>(w), static_cast<uint32_t>(h))) {
                 m_bits[f / 64] |= uint64_t{1} << (f % 64);
                 m_any = true;
             }
@@ -52,7 +51,7 @@ public:
     }
     // Whether the frame of that size and row length is known to hold no opaque pixel. Where no
     // frame is, as on most sheets, that is all it reads.
-    bool Clear(int w, int h, int pixelWidth, int frame) const {
+    bool IsClear(int w, int h, int pixelWidth, int frame) const {
         if (!m_any || w != m_w || h != m_h || pixelWidth != m_pixelWidth || frame < 0) return false;
         const uint64_t f = static_cast<uint64_t>(frame);
         return f < m_frames && (m_bits[f / 64] >> (f % 64) & 1);
@@ -65,6 +64,6 @@ private:
     uint64_t m_frames = 0;
 };
 
-}  // namespace vexlet_masks
+}  // namespace vexlet_overlap
 
 #endif

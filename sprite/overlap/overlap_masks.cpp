@@ -297,7 +297,7 @@ const MaskKernels kMaskKernels[] = {
 #endif
 };
 const int kMaskKernelSets = sizeof kMaskKernels / sizeof kMaskKernels[0];
-const MaskKernels& kChosenMasks = kMaskKernels[sizeof kMaskKernels / sizeof kMaskKernels[0] - 1];
+const MaskKernels& kChosenMasks = kMaskKernels[kMaskKernelSets - 1];
 
 bool Mask::Build(int bitsPerPixel, const uint8_t* pixels, long pitch, uint32_t width,
                  uint32_t height, uint32_t key, const MaskKernels& k) {

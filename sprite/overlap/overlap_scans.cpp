@@ -9,7 +9,6 @@ namespace vexlet_overlap {
 
 namespace {
 
-using vexlet_bytes::Read24;
 using vexlet_depth::Storage;
 
 // Each bulk compares the pixels of a row it takes whole, from x on, and leaves x at the first it
@@ -327,6 +326,6 @@ const PixelScans kPixelScans[] = {
 #endif
 };
 const int kPixelScanSets = sizeof kPixelScans / sizeof kPixelScans[0];
-const PixelScans& kChosenScans = kPixelScans[sizeof kPixelScans / sizeof kPixelScans[0] - 1];
+const PixelScans& kChosenScans = kPixelScans[kPixelScanSets - 1];
 
 }  // namespace vexlet_overlap

@@ -14,7 +14,7 @@
 #include "example_fixture.h"
 #include "surfaces.h"
 
-// The demo's program-wide variables and functions (demo/main.cpp, with main renamed).
+// The demo's program-wide variables and functions (demo/car/main.cpp, with main renamed).
 extern SDL_Surface* screen;
 extern SDL_Event event;
 extern Vexlet* voiture;

@@ -210,11 +210,8 @@ TEST_F(ChaseGame, ComputerCarsOnTheStraightRoadsAreDrawnLevel) {
         for (int i = 0; i < chase::kComputerCars; ++i) {
             Vexlet& c = g.Computer(i);
             const float cx = c.m_PosX + 16, cy = c.m_PosY + 16;
-            const bool straight =
-                cx > 180 && cx < 460 &&
-                (std::fabs(cy - chase::kRing[1].y) < 12 || std::fabs(cy - chase::kRing[9].y) < 12);
             const bool byWaypoint = std::fabs(cx - chase::kRing[1].x) < 24;
-            if (!straight || byWaypoint || againstAnother(c)) continue;
+            if (!OnAStraight(cx, cy) || byWaypoint || againstAnother(c)) continue;
             ++seen;
             const int heading = c.m_Frame / 3;
             ASSERT_TRUE(heading == 2 || heading == 6)

@@ -239,10 +239,7 @@ TEST_F(ChaseWindow, RedCarsOnTheStraightRoadsAreDrawnLevel) {
         ASSERT_TRUE(p);
         for (const Found& c : p->Cars(g_cars)) {
             const int cx = c.x + 16, cy = c.y + 16;
-            const bool straight =
-                cx > 180 && cx < 460 &&
-                (std::abs(cy - chase::kRing[1].y) < 12 || std::abs(cy - chase::kRing[9].y) < 12);
-            if (!straight) continue;
+            if (!OnAStraight(cx, cy)) continue;
             ++seen;
             EXPECT_TRUE(c.frame / 3 == 2 || c.frame / 3 == 6)
                 << "a red car at " << cx << ", " << cy << " in heading " << c.frame / 3;
