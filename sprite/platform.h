@@ -26,7 +26,7 @@ void SetKey(SDL_Surface* s, Uint32 key);
 // reach (the browser's SDL keeps it in JavaScript).
 inline bool BlendAlpha(const SDL_Surface* s, Uint8* alpha);
 
-// Whether the class may paint into target's pixels itself on the desktop's terms (painter.h).
+// Whether the class may paint into target's pixels itself on the desktop's terms (paint/painter.h).
 // Never in the browser, where every surface asks a lock that copies its canvas out and back:
 // there the class paints only into a screen the program holds locked (AskLockedScreen).
 inline bool Paintable(const SDL_Surface* target);
@@ -47,7 +47,7 @@ struct LockedScreen {
 LockedScreen AskLockedScreen(const SDL_Surface* first, const SDL_Surface* second,
                              const SDL_Surface* target);
 
-// The layout of every surface's pixels in the browser, as the kernels (paint.h) paint them: a
+// The layout of every surface's pixels in the browser, as the kernels (paint/paint.h) paint them: a
 // byte each of red, green, blue from the lowest, then alpha, which the kernels clear and the
 // screen's unlock makes opaque. A key's pixels read 0 (Key).
 inline constexpr vexlet_paint::Format kCanvasFormat = {4, {0, 8, 16}, {0, 0, 0}};

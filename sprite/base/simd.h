@@ -3,15 +3,14 @@
 //
 // The one place that decides which vector instructions a build of the engines uses, and the one
 // set of lane operations the scans, the masks, the painter and the broad phase's reads are written
-// over (overlap_lanes.h, paint.cpp, paint_avx2.cpp, broadphase.cpp; kernels.cpp names the set).
-// Every name of internal linkage or a template, so that each unit that includes it gets its own
-// copy.
+// over (overlap/overlap_lanes.h, paint/paint.cpp, paint/paint_avx2.cpp, group/broadphase.cpp;
+// each set names itself, Lanes::kName). Every name of internal linkage or a template, so that each
+// unit that includes it gets its own copy.
 //
 // SSE2 on x86, NEON on ARM (32-bit ARM with -mfpu=neon as 64-bit ARM; little-endian only, as the
 // lanes gather bytes in that order), WebAssembly's 128-bit SIMD where Emscripten builds with
-// -msimd128, AVX2 besides on x86-64 processors that have it (the painter's
-// paint_avx2.cpp, asked at run time); none of them where VEXLET_PORTABLE asks for the portable
-// kernels alone.
+// -msimd128, AVX2 besides on x86-64 processors that have it (paint/paint_avx2.cpp, asked at run
+// time); none of them where VEXLET_PORTABLE asks for the portable kernels alone.
 #ifndef VEXLET_SIMD_H
 #define VEXLET_SIMD_H
 
