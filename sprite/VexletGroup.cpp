@@ -400,15 +400,26 @@ struct Found {
 };
 
 // The sprites of the pairs, kept by rectangles; by pixels, the boxes are the sheeted sprites'.
+// The room for the whole batch first, then each pair written in place: a push for each pair costs
+// as much as the sweep's find. Within one group the two sprites always differ (a sprite is in a
+// group once, and the sweep pairs no box with itself), so each pair is kept without a test, and
+// the places written do not wait for the sprites read.
+template <bool kOneGroup>
 void KeepRectangles(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {
     const Found& f = *static_cast<const Found*>(context);
     const vexlet_group::Slot* mine = f.mine->slots.data();
     const vexlet_group::Slot* theirs = f.theirs->slots.data();
+    std::vector<std::pair<Vexlet*, Vexlet*>>& out = *f.pairs;
+    const size_t size = out.size();
+    out.resize(size + count);
+    std::pair<Vexlet*, Vexlet*>* o = out.data() + size;
     for (const vexlet_broadphase::Pair* p = pairs; p != pairs + count; ++p) {
         Vexlet* s = mine[p->a].sprite;
         Vexlet* t = theirs[p->b].sprite;
-        if (s != t) f.pairs->emplace_back(s, t);
+        *o = {s, t};
+        o += kOneGroup || s != t;
     }
+    if (!kOneGroup) out.resize(static_cast<size_t>(o - out.data()));
 }
 
 void KeepPixels(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {
@@ -420,7 +431,9 @@ void KeepPixels(void* context, const vexlet_broadphase::Pair* pairs, size_t coun
     }
 }
 
-vexlet_broadphase::Report KeepBy(bool pixel) { return pixel ? KeepPixels : KeepRectangles; }
+vexlet_broadphase::Report KeepBy(bool pixel, bool oneGroup) {
+    return pixel ? KeepPixels : oneGroup ? KeepRectangles<true> : KeepRectangles<false>;
+}
 
 }  // namespace
 
@@ -432,7 +445,7 @@ int VexletGroup::Hits(std::vector<std::pair<Vexlet*, Vexlet*>>& pairs, SDL_bool 
     const bool byPixels = pixel == SDL_TRUE;
     try {
         vexlet_broadphase::BoxList& boxes = s.Read(byPixels);
-        s.sweeping->sweep.Pairs(boxes, KeepBy(byPixels), &found);
+        s.sweeping->sweep.Pairs(boxes, KeepBy(byPixels, true), &found);
     } catch (const std::bad_alloc&) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());
@@ -449,7 +462,7 @@ int VexletGroup::Hits(VexletGroup& other, std::vector<std::pair<Vexlet*, Vexlet*
     try {
         vexlet_broadphase::BoxList& mine = s.Read(byPixels);
         vexlet_broadphase::BoxList& theirs = &o != &s ? o.Read(byPixels) : mine;
-        s.sweeping->sweep.Pairs(mine, theirs, KeepBy(byPixels), &found);
+        s.sweeping->sweep.Pairs(mine, theirs, KeepBy(byPixels, &o == &s), &found);
     } catch (const std::bad_alloc&) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());
