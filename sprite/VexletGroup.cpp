@@ -3,6 +3,8 @@
 #include "VexletGroup.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -392,6 +394,8 @@ void VexletGroup::Draw(SDL_Surface* target, long worldX, long worldY) {
 
 namespace {
 
+using vexlet_group::Slot;
+
 // What a sweep reports into: the pair of sprites, when it is one to keep.
 struct Found {
     const State* mine;
@@ -399,17 +403,55 @@ struct Found {
     std::vector<std::pair<Vexlet*, Vexlet*>>* pairs;
 };
 
+// The sprites of a batch of pairs as an iterator over it, for vector's insert of a range: the room
+// made once and each pair built in place, where a push for each pair costs as much as the sweep's
+// find, and a resize first writes each place twice.
+class SpritesOf {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::pair<Vexlet*, Vexlet*>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const value_type*;
+    using reference = value_type;
+    SpritesOf(const vexlet_broadphase::Pair* p, const Slot* mine, const Slot* theirs)
+        : m_p(p), m_mine(mine), m_theirs(theirs) {}
+    value_type operator*() const { return {m_mine[m_p->a].sprite, m_theirs[m_p->b].sprite}; }
+    SpritesOf& operator++() {
+        ++m_p;
+        return *this;
+    }
+    SpritesOf& operator--() {
+        --m_p;
+        return *this;
+    }
+    SpritesOf& operator+=(difference_type n) {
+        m_p += n;
+        return *this;
+    }
+    difference_type operator-(const SpritesOf& o) const { return m_p - o.m_p; }
+    bool operator==(const SpritesOf& o) const { return m_p == o.m_p; }
+    bool operator!=(const SpritesOf& o) const { return m_p != o.m_p; }
+
+private:
+    const vexlet_broadphase::Pair* m_p;
+    const Slot* m_mine;
+    const Slot* m_theirs;
+};
+
 // The sprites of the pairs, kept by rectangles; by pixels, the boxes are the sheeted sprites'.
-// The room for the whole batch first, then each pair written in place: a push for each pair costs
-// as much as the sweep's find. Within one group the two sprites always differ (a sprite is in a
-// group once, and the sweep pairs no box with itself), so each pair is kept without a test, and
-// the places written do not wait for the sprites read.
-template <bool kOneGroup>
+// Within one group (or a group against itself) the two sprites always differ: a sprite is in a
+// group once, and the sweep pairs no box with itself. Of two groups, a sprite in both is not
+// paired with itself: each pair is written in place and kept where its sprites differ.
 void KeepRectangles(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {
     const Found& f = *static_cast<const Found*>(context);
-    const vexlet_group::Slot* mine = f.mine->slots.data();
-    const vexlet_group::Slot* theirs = f.theirs->slots.data();
+    const Slot* mine = f.mine->slots.data();
+    const Slot* theirs = f.theirs->slots.data();
     std::vector<std::pair<Vexlet*, Vexlet*>>& out = *f.pairs;
+    if (f.mine == f.theirs) {
+        out.insert(out.end(), SpritesOf(pairs, mine, theirs),
+                   SpritesOf(pairs + count, mine, theirs));
+        return;
+    }
     const size_t size = out.size();
     out.resize(size + count);
     std::pair<Vexlet*, Vexlet*>* o = out.data() + size;
@@ -417,9 +459,9 @@ void KeepRectangles(void* context, const vexlet_broadphase::Pair* pairs, size_t 
         Vexlet* s = mine[p->a].sprite;
         Vexlet* t = theirs[p->b].sprite;
         *o = {s, t};
-        o += kOneGroup || s != t;
+        o += s != t;
     }
-    if (!kOneGroup) out.resize(static_cast<size_t>(o - out.data()));
+    out.resize(static_cast<size_t>(o - out.data()));
 }
 
 void KeepPixels(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {
@@ -431,9 +473,7 @@ void KeepPixels(void* context, const vexlet_broadphase::Pair* pairs, size_t coun
     }
 }
 
-vexlet_broadphase::Report KeepBy(bool pixel, bool oneGroup) {
-    return pixel ? KeepPixels : oneGroup ? KeepRectangles<true> : KeepRectangles<false>;
-}
+vexlet_broadphase::Report KeepBy(bool pixel) { return pixel ? KeepPixels : KeepRectangles; }
 
 }  // namespace
 
@@ -445,7 +485,7 @@ int VexletGroup::Hits(std::vector<std::pair<Vexlet*, Vexlet*>>& pairs, SDL_bool 
     const bool byPixels = pixel == SDL_TRUE;
     try {
         vexlet_broadphase::BoxList& boxes = s.Read(byPixels);
-        s.sweeping->sweep.Pairs(boxes, KeepBy(byPixels, true), &found);
+        s.sweeping->sweep.Pairs(boxes, KeepBy(byPixels), &found);
     } catch (const std::bad_alloc&) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());
@@ -462,7 +502,7 @@ int VexletGroup::Hits(VexletGroup& other, std::vector<std::pair<Vexlet*, Vexlet*
     try {
         vexlet_broadphase::BoxList& mine = s.Read(byPixels);
         vexlet_broadphase::BoxList& theirs = &o != &s ? o.Read(byPixels) : mine;
-        s.sweeping->sweep.Pairs(mine, theirs, KeepBy(byPixels, &o == &s), &found);
+        s.sweeping->sweep.Pairs(mine, theirs, KeepBy(byPixels), &found);
     } catch (const std::bad_alloc&) {  // out of memory: the pairs found so far
     }
     return static_cast<int>(pairs.size());
