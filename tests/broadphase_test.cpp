@@ -336,15 +336,20 @@ TEST(Broadphase, ClustersOfBoxesAtOnePlace) {
         for (size_t cl = 0; cl < 10; ++cl) {
             const int64_t left = 500 + 400 * static_cast<int64_t>(cl);
             const Box x{left, c.top, left + c.width, c.top + c.height};
-            for (size_t i = 0; i < 30; ++i) a[40 * cl + i] = x;
-            for (size_t i = 0; i < 10; ++i) b[20 * cl + i] = x;
-            a[40 * cl + 30] = {left, c.top + 16, left + 10, c.top + 40};
-            b[20 * cl + 10] = {left, c.top + 16, left + 10, c.top + 40};
+            for (size_t i = 0; i < 30; ++i) a[100 + 40 * cl + i] = x;
+            for (size_t i = 0; i < 10; ++i) b[100 + 20 * cl + i] = x;
+            a[100 + 40 * cl + 30] = {left, c.top + 16, left + 10, c.top + 40};
+            b[100 + 20 * cl + 10] = {left, c.top + 16, left + 10, c.top + 40};
         }
         EveryStrategy sweeps;
         // A cluster's pairs among itself, where its boxes touch; the field's otherwise.
         const size_t atLeast = c.width < 0 || c.height < 0 ? 1 : 10 * 30 * 29 / 2;
-        for (int call = 0; call < 3; ++call) sweeps.Expect(a, b, atLeast);
+        for (int call = 0; call < 3; ++call) {
+            // Then boxes of lower indices join the first cluster, after its boxes in the order
+            // kept from the last call.
+            if (call == 1) a[3] = b[3] = a[100];
+            sweeps.Expect(a, b, atLeast);
+        }
     }
 }
 

@@ -668,10 +668,10 @@ VEXLET_STEP inline void ReadRunOn(const Laid& l, size_t k, size_t same, size_t f
 }
 
 // A strip as its reads see it: where it starts and ends, where the strip below ends (0 where
-// none is read), and whether the one above is read.
+// none is read), whether the one above is read, and whether pairs go as (lower, higher).
 struct Strip {
     size_t from, to, downTo;
-    bool above;
+    bool above, ordered;
 };
 
 // The run of boxes at one place from k, the same of them: their pairs among themselves, then the
@@ -684,9 +684,16 @@ VEXLET_APART size_t ReadRun(const Laid& l, size_t k, size_t same, const Strip& s
     const int32_t* const left = l.lines.left;
     const int32_t at = left[k], right = l.right[k];
     const size_t after = k + same;
+    // Where pairs go as (lower, higher) in one list, and the run's indices rise, as they do in
+    // the order of a run that stood still, its pairs are written as they are.
+    bool rising = s.ordered;
+    for (size_t i = k; i + 1 < after; ++i) rising &= l.index[i] < l.index[i + 1];
     for (size_t i = k; i + 1 < after; ++i) {
         Pair* o = batch.Room(after - i - 1);
-        for (size_t m = i + 1; m < after; ++m) o = put(o, l.index[i], l.index[m]);
+        if (rising)
+            for (size_t m = i + 1; m < after; ++m) *o++ = {l.index[i], l.index[m]};
+        else
+            for (size_t m = i + 1; m < after; ++m) o = put(o, l.index[i], l.index[m]);
         batch.Wrote(o);
     }
     if (after < s.to && left[after] <= right)
@@ -710,7 +717,8 @@ VEXLET_APART size_t ReadRun(const Laid& l, size_t k, size_t same, const Strip& s
 // strip with none beside it, as a row is, reads itself alone; a crowded strip is not read, by its
 // own boxes or by those beside it (where kMarked: mark says which are crowded).
 template <bool kMarked, bool kNegative, typename Keep, typename Put>
-void ReadStrips(const Laid& l, const uint8_t* mark, Keep keep, Put put, Batch& batch) {
+void ReadStrips(const Laid& l, const uint8_t* mark, bool ordered, Keep keep, Put put,
+                Batch& batch) {
     const int32_t* const left = l.lines.left;
     const auto crowded = [mark](size_t j) { return kMarked && mark[j] == kCrowded; };
     for (size_t j = 0; j < l.strips; ++j) {
@@ -729,7 +737,7 @@ void ReadStrips(const Laid& l, const uint8_t* mark, Keep keep, Put put, Batch& b
                 // At most kScan - 1 in a roomy strip; the bound keeps each row within a batch.
                 const size_t same = std::min(Same(l, k, to), kScan);
                 if (same > 1) {
-                    const Strip s{from, to, below ? downTo : 0, above};
+                    const Strip s{from, to, below ? downTo : 0, above, ordered};
                     k = ReadRun<kNegative>(l, k, same, s, &down, &up, put, batch);
                     continue;
                 }
@@ -789,10 +797,10 @@ bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, voi
     // it, where it is kept; the same place otherwise), for the runs of boxes at one place.
     const auto read = [&](auto pair, auto put) {
         const uint8_t* mark = m_mark.data();
-        if (crowd && negative) ReadStrips<true, true>(l, mark, pair, put, batch);
-        if (crowd && !negative) ReadStrips<true, false>(l, mark, pair, put, batch);
-        if (!crowd && negative) ReadStrips<false, true>(l, mark, pair, put, batch);
-        if (!crowd && !negative) ReadStrips<false, false>(l, mark, pair, put, batch);
+        if (crowd && negative) ReadStrips<true, true>(l, mark, !across, pair, put, batch);
+        if (crowd && !negative) ReadStrips<true, false>(l, mark, !across, pair, put, batch);
+        if (!crowd && negative) ReadStrips<false, true>(l, mark, !across, pair, put, batch);
+        if (!crowd && !negative) ReadStrips<false, false>(l, mark, !across, pair, put, batch);
     };
     if (!across) {
         read([&](uint32_t p, uint32_t q) VEXLET_STEP { keep(std::min(p, q), std::max(p, q)); },
