@@ -939,6 +939,15 @@ void Sweep::SweepAlong(BoxList* lists[2], bool across, int axis, Report report, 
             if (!same || b != a - mine) keep(b, a - mine);
         }
     };
+    // The same, written at o into a row of the batch: the place after it where it is kept.
+    const auto put = [&](Pair* o, uint32_t a, uint32_t b, int bSide) VEXLET_STEP {
+        if (!across) {
+            *o = {std::min(a, b), std::max(a, b)};
+            return o + 1;
+        }
+        *o = bSide == 1 ? Pair{a, b - mine} : Pair{b, a - mine};
+        return o + (!same || o->a != o->b);
+    };
     for (std::vector<Met>& a : m_active) a.clear();
     size_t cleaned[2] = {kScan, kScan};  // each list's length after its last clean-up
     bool placed = false;                 // the places by top edge worked out, this call
@@ -965,6 +974,7 @@ void Sweep::SweepAlong(BoxList* lists[2], bool across, int axis, Report report, 
             const int64_t top = e->top, bottom = e->bottom;
             Met* a = met.data();
             Met* end = a + met.size();
+            Pair* o = batch.Room(met.size());
             while (a != end) {
                 const bool passed = a->right < left;
                 const bool inY = (a->top <= bottom) & (a->bottom >= top);
@@ -977,9 +987,10 @@ void Sweep::SweepAlong(BoxList* lists[2], bool across, int axis, Report report, 
                     continue;
                 }
                 if (!((a->inverted | e->inverted) && Apart(box(a->box), box(b))))
-                    pair(a->box, b, side);
+                    o = put(o, a->box, b, side);
                 ++a;
             }
+            batch.Wrote(o);
             met.resize(static_cast<size_t>(end - met.data()));
         } else {
             work += kTreeWork;
@@ -1022,6 +1033,7 @@ void Sweep::SweepAlong(BoxList* lists[2], bool across, int axis, Report report, 
             const Read r = nearIsExact ? ReadWithin(lines, k, right, hits)
                                        : ReadFrom(lines, k + 1, std::min(n, k + kScan), right,
                                                   nearTop[k], nearBottom[k], hits);
+            Pair* o = batch.Room(r.hits);
             for (const uint32_t* h = hits; h != hits + r.hits; ++h) {
                 const Swept& g = byLeft[*h];
                 const uint32_t c = g.index;
@@ -1030,8 +1042,9 @@ void Sweep::SweepAlong(BoxList* lists[2], bool across, int axis, Report report, 
                     (nearIsExact ||
                      (g.key <= e->right && g.top <= e->bottom && g.bottom >= e->top &&
                       !((g.inverted | e->inverted) && Apart(box(b), box(c))))))
-                    pair(b, c, cSide);
+                    o = put(o, b, c, cSide);
             }
+            batch.Wrote(o);
             work += r.read;
             continue;
         }
