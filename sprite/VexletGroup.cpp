@@ -3,6 +3,8 @@
 #include "VexletGroup.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -392,6 +394,8 @@ void VexletGroup::Draw(SDL_Surface* target, long worldX, long worldY) {
 
 namespace {
 
+using vexlet_group::Slot;
+
 // What a sweep reports into: the pair of sprites, when it is one to keep.
 struct Found {
     const State* mine;
@@ -399,16 +403,65 @@ struct Found {
     std::vector<std::pair<Vexlet*, Vexlet*>>* pairs;
 };
 
+// The sprites of a batch of pairs as an iterator over it, for vector's insert of a range: the room
+// made once and each pair built in place, where a push for each pair costs as much as the sweep's
+// find, and a resize first writes each place twice.
+class SpritesOf {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::pair<Vexlet*, Vexlet*>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const value_type*;
+    using reference = value_type;
+    SpritesOf(const vexlet_broadphase::Pair* p, const Slot* mine, const Slot* theirs)
+        : m_p(p), m_mine(mine), m_theirs(theirs) {}
+    value_type operator*() const { return {m_mine[m_p->a].sprite, m_theirs[m_p->b].sprite}; }
+    SpritesOf& operator++() {
+        ++m_p;
+        return *this;
+    }
+    SpritesOf& operator--() {
+        --m_p;
+        return *this;
+    }
+    SpritesOf& operator+=(difference_type n) {
+        m_p += n;
+        return *this;
+    }
+    difference_type operator-(const SpritesOf& o) const { return m_p - o.m_p; }
+    bool operator==(const SpritesOf& o) const { return m_p == o.m_p; }
+    bool operator!=(const SpritesOf& o) const { return m_p != o.m_p; }
+
+private:
+    const vexlet_broadphase::Pair* m_p;
+    const Slot* m_mine;
+    const Slot* m_theirs;
+};
+
 // The sprites of the pairs, kept by rectangles; by pixels, the boxes are the sheeted sprites'.
+// Within one group (or a group against itself) the two sprites always differ: a sprite is in a
+// group once, and the sweep pairs no box with itself. Of two groups, a sprite in both is not
+// paired with itself: each pair is written in place and kept where its sprites differ.
 void KeepRectangles(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {
     const Found& f = *static_cast<const Found*>(context);
-    const vexlet_group::Slot* mine = f.mine->slots.data();
-    const vexlet_group::Slot* theirs = f.theirs->slots.data();
+    const Slot* mine = f.mine->slots.data();
+    const Slot* theirs = f.theirs->slots.data();
+    std::vector<std::pair<Vexlet*, Vexlet*>>& out = *f.pairs;
+    if (f.mine == f.theirs) {
+        out.insert(out.end(), SpritesOf(pairs, mine, theirs),
+                   SpritesOf(pairs + count, mine, theirs));
+        return;
+    }
+    const size_t size = out.size();
+    out.resize(size + count);
+    std::pair<Vexlet*, Vexlet*>* o = out.data() + size;
     for (const vexlet_broadphase::Pair* p = pairs; p != pairs + count; ++p) {
         Vexlet* s = mine[p->a].sprite;
         Vexlet* t = theirs[p->b].sprite;
-        if (s != t) f.pairs->emplace_back(s, t);
+        *o = {s, t};
+        o += s != t;
     }
+    out.resize(static_cast<size_t>(o - out.data()));
 }
 
 void KeepPixels(void* context, const vexlet_broadphase::Pair* pairs, size_t count) {

@@ -313,6 +313,45 @@ TEST(Broadphase, PilesAtTheEdgeOfWhatAStripReads) {
     }
 }
 
+// Clusters of boxes at one place, of both lists, among a field: the strips read each cluster as
+// one box and keep its pairs among themselves at once. Clusters across two strips, beside boxes
+// that start at their left edge, of boxes of no width, or of negative size (whose boxes touch
+// none of their own cluster): every pair once, in both forms.
+TEST(Broadphase, ClustersOfBoxesAtOnePlace) {
+    const struct {
+        const char* name;
+        int64_t top, width, height;  // strips of 32
+    } cases[] = {
+        {"within a strip", 2504, 20, 20},    {"across two strips", 2520, 20, 20},
+        {"of no width", 2504, 0, 20},        {"a point each", 2504, 0, 0},
+        {"of negative width", 2504, -8, 20}, {"of negative height", 2504, 20, -8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Box> a, b;
+        Field(3, a, b);
+        // Ten clusters of 30 a side by side along x, each with 10 of b among them, and a box of a
+        // and of b starting at each cluster's left edge but lower, in the strip below.
+        for (size_t cl = 0; cl < 10; ++cl) {
+            const int64_t left = 500 + 400 * static_cast<int64_t>(cl);
+            const Box x{left, c.top, left + c.width, c.top + c.height};
+            for (size_t i = 0; i < 30; ++i) a[100 + 40 * cl + i] = x;
+            for (size_t i = 0; i < 10; ++i) b[100 + 20 * cl + i] = x;
+            a[100 + 40 * cl + 30] = {left, c.top + 16, left + 10, c.top + 40};
+            b[100 + 20 * cl + 10] = {left, c.top + 16, left + 10, c.top + 40};
+        }
+        EveryStrategy sweeps;
+        // A cluster's pairs among itself, where its boxes touch; the field's otherwise.
+        const size_t atLeast = c.width < 0 || c.height < 0 ? 1 : 10 * 30 * 29 / 2;
+        for (int call = 0; call < 3; ++call) {
+            // Then boxes of lower indices join the first cluster, after its boxes in the order
+            // kept from the last call.
+            if (call == 1) a[3] = b[3] = a[100];
+            sweeps.Expect(a, b, atLeast);
+        }
+    }
+}
+
 // One pile, more than a strip may read, in a field many times its size: the pile's strip and
 // those beside it go to the sweep, and the rest of the field stays in strips, in both forms.
 TEST(Broadphase, APileLeavesTheStripsToTheRestOfTheField) {

@@ -10,11 +10,14 @@
 #include "base/simd.h"
 
 // The sweep's small steps, inlined into each of the loops that take them: the compiler keeps one
-// copy apart otherwise, and a call for each pair costs as much as the pair.
+// copy apart otherwise, and a call for each pair costs as much as the pair. And the rare ones kept
+// out of line, so that the loops that skip them keep their registers.
 #if defined(__GNUC__)
 #define VEXLET_STEP __attribute__((always_inline))
+#define VEXLET_APART __attribute__((noinline))
 #else
 #define VEXLET_STEP
+#define VEXLET_APART
 #endif
 
 namespace vexlet_broadphase {
@@ -75,11 +78,24 @@ public:
             m_report(m_context, m_pairs, kSize);
         }
     }
+    // Room for count more pairs (below kSize), written in a row from the place returned, then
+    // handed back by Wrote(end): where many pairs come at once, a count in a register, not one
+    // kept in memory between pairs, which costs each pair the wait for the last one's store.
+    // The batch is never left full, as Keep writes before it looks.
+    VEXLET_STEP Pair* Room(size_t count) {
+        if (m_count + count >= kSize) {
+            const size_t full = m_count;
+            m_count = 0;  // first: the report may throw
+            m_report(m_context, m_pairs, full);
+        }
+        return m_pairs + m_count;
+    }
+    VEXLET_STEP void Wrote(const Pair* end) { m_count = static_cast<size_t>(end - m_pairs); }
+    static constexpr size_t kSize = 256;
     // The rest, at the end of a sweep.
     void Hand() { m_report(m_context, m_pairs, m_count); }
 
 private:
-    static constexpr size_t kSize = 256;
     Report m_report;
     void* m_context;
     Pair m_pairs[kSize];
@@ -621,12 +637,88 @@ VEXLET_STEP inline void ReadOn(const Laid& l, size_t k, size_t f, size_t end, Ke
         if (!kNegative || l.right[*h] >= l.lines.left[k]) keep(l.index[k], l.index[*h]);
 }
 
+// The boxes from k on, before to, of the very rectangle of box k: all of them touch each other
+// where it is of no negative size (1 otherwise). Boxes at one place lie side by side in a strip.
+inline size_t Same(const Laid& l, size_t k, size_t to) {
+    const int32_t at = l.lines.left[k], top = l.lines.top[k], bottom = l.lines.bottom[k];
+    const int32_t right = l.right[k];
+    if (bottom < top || right < at) return 1;
+    size_t e = k + 1;
+    while (e < to && l.lines.left[e] == at && l.lines.top[e] == top &&
+           l.lines.bottom[e] == bottom && l.right[e] == right)
+        ++e;
+    return e - k;
+}
+
+// A run of boxes of one rectangle, k and the same - 1 after it, against the boxes from f on,
+// before end, that start within its width: read once for them all, each found box paired with
+// each of the run.
+template <bool kNegative, typename Put>
+VEXLET_STEP inline void ReadRunOn(const Laid& l, size_t k, size_t same, size_t f, size_t end,
+                                  Put& put, Batch& batch) {
+    uint32_t hits[kScan];
+    const Read got = ReadFrom(l.lines, f, std::min(end, f + kScan), l.right[k], l.lines.top[k],
+                              l.lines.bottom[k], hits);
+    for (const uint32_t* h = hits; h != hits + got.hits; ++h) {
+        if (kNegative && l.right[*h] < l.lines.left[k]) continue;
+        Pair* o = batch.Room(same);
+        for (size_t i = k; i < k + same; ++i) o = put(o, l.index[i], l.index[*h]);
+        batch.Wrote(o);
+    }
+}
+
+// A strip as its reads see it: where it starts and ends, where the strip below ends (0 where
+// none is read), whether the one above is read, and whether pairs go as (lower, higher).
+struct Strip {
+    size_t from, to, downTo;
+    bool above, ordered;
+};
+
+// The run of boxes at one place from k, the same of them: their pairs among themselves, then the
+// boxes after them in the strip and in the strips beside, read once for all (the cursors moved as
+// for box k). Out of line, so that the reads of boxes alone keep their registers. The place after
+// the run.
+template <bool kNegative, typename Put>
+VEXLET_APART size_t ReadRun(const Laid& l, size_t k, size_t same, const Strip& s, size_t* down,
+                            size_t* up, Put& put, Batch& batch) {
+    const int32_t* const left = l.lines.left;
+    const int32_t at = left[k], right = l.right[k];
+    const size_t after = k + same;
+    // Where pairs go as (lower, higher) in one list, and the run's indices rise, as they do in
+    // the order of a run that stood still, its pairs are written as they are.
+    bool rising = s.ordered;
+    for (size_t i = k; i + 1 < after; ++i) rising &= l.index[i] < l.index[i + 1];
+    for (size_t i = k; i + 1 < after; ++i) {
+        Pair* o = batch.Room(after - i - 1);
+        if (rising)
+            for (size_t m = i + 1; m < after; ++m) *o++ = {l.index[i], l.index[m]};
+        else
+            for (size_t m = i + 1; m < after; ++m) o = put(o, l.index[i], l.index[m]);
+        batch.Wrote(o);
+    }
+    if (after < s.to && left[after] <= right)
+        ReadRunOn<kNegative>(l, k, same, after, s.to, put, batch);
+    if (s.downTo) {
+        *down = Skip(left, *down, s.downTo, at, false);
+        if (*down < s.downTo && left[*down] <= right)
+            ReadRunOn<kNegative>(l, k, same, *down, s.downTo, put, batch);
+    }
+    if (s.above) {
+        *up = Skip(left, *up, s.from, at, true);
+        if (*up < s.from && left[*up] <= right)
+            ReadRunOn<kNegative>(l, k, same, *up, s.from, put, batch);
+    }
+    return after;
+}
+
 // Each box reads its own strip after it, the strip below from its left edge on, and the strip
-// above past its left edge. A strip with none beside it, as a row is, reads itself alone; a
-// crowded strip is not read, by its own boxes or by those beside it (where kMarked: mark says
-// which are crowded).
-template <bool kMarked, bool kNegative, typename Keep>
-void ReadStrips(const Laid& l, const uint8_t* mark, Keep keep) {
+// above past its left edge. A run of boxes at one place (a pile, a cluster) is read as one box,
+// its pairs among themselves kept without a read: the reads would find each again and again. A
+// strip with none beside it, as a row is, reads itself alone; a crowded strip is not read, by its
+// own boxes or by those beside it (where kMarked: mark says which are crowded).
+template <bool kMarked, bool kNegative, typename Keep, typename Put>
+void ReadStrips(const Laid& l, const uint8_t* mark, bool ordered, Keep keep, Put put,
+                Batch& batch) {
     const int32_t* const left = l.lines.left;
     const auto crowded = [mark](size_t j) { return kMarked && mark[j] == kCrowded; };
     for (size_t j = 0; j < l.strips; ++j) {
@@ -638,9 +730,18 @@ void ReadStrips(const Laid& l, const uint8_t* mark, Keep keep) {
         size_t up = above ? l.from[j - 1] : from;
         size_t down = to;
         const size_t downTo = below ? l.from[j + 2] : to;
-        for (size_t k = from; k < to; ++k) {
+        for (size_t k = from; k < to;) {
             const int32_t at = left[k];
             const int32_t right = l.right[k];
+            if (k + 1 < to && left[k + 1] == at) {
+                // At most kScan - 1 in a roomy strip; the bound keeps each row within a batch.
+                const size_t same = std::min(Same(l, k, to), kScan);
+                if (same > 1) {
+                    const Strip s{from, to, below ? downTo : 0, above, ordered};
+                    k = ReadRun<kNegative>(l, k, same, s, &down, &up, put, batch);
+                    continue;
+                }
+            }
             if (k + 1 < to && left[k + 1] <= right) ReadOn<kNegative>(l, k, k + 1, to, keep);
             if (below) {
                 down = Skip(left, down, downTo, at, false);
@@ -651,6 +752,7 @@ void ReadStrips(const Laid& l, const uint8_t* mark, Keep keep) {
                 up = Skip(left, up, from, at, true);
                 if (up < from && left[up] <= right) ReadOn<kNegative>(l, k, up, from, keep);
             }
+            ++k;
         }
     }
 }
@@ -691,21 +793,33 @@ bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, voi
     const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP { batch.Keep(a, b); };
     const bool negative = lists[0]->m_negativeWidth || (across && lists[1]->m_negativeWidth);
     // The reads made for each case, so that none asks box by box whether it need test more.
-    const auto read = [&](auto pair) {
+    // Each pair as keep takes it, and as put writes it into a row of the batch (the place after
+    // it, where it is kept; the same place otherwise), for the runs of boxes at one place.
+    const auto read = [&](auto pair, auto put) {
         const uint8_t* mark = m_mark.data();
-        if (crowd && negative) ReadStrips<true, true>(l, mark, pair);
-        if (crowd && !negative) ReadStrips<true, false>(l, mark, pair);
-        if (!crowd && negative) ReadStrips<false, true>(l, mark, pair);
-        if (!crowd && !negative) ReadStrips<false, false>(l, mark, pair);
+        if (crowd && negative) ReadStrips<true, true>(l, mark, !across, pair, put, batch);
+        if (crowd && !negative) ReadStrips<true, false>(l, mark, !across, pair, put, batch);
+        if (!crowd && negative) ReadStrips<false, true>(l, mark, !across, pair, put, batch);
+        if (!crowd && !negative) ReadStrips<false, false>(l, mark, !across, pair, put, batch);
     };
     if (!across) {
-        read([&](uint32_t p, uint32_t q) VEXLET_STEP { keep(std::min(p, q), std::max(p, q)); });
+        read([&](uint32_t p, uint32_t q) VEXLET_STEP { keep(std::min(p, q), std::max(p, q)); },
+             [](Pair* o, uint32_t p, uint32_t q) VEXLET_STEP {
+                 *o = {std::min(p, q), std::max(p, q)};
+                 return o + 1;
+             });
     } else {
-        read([&](uint32_t p, uint32_t q) VEXLET_STEP {
-            if ((p < mine) == (q < mine)) return;
-            const uint32_t a = p < mine ? p : q, b = (p < mine ? q : p) - mine;
-            if (two || a != b) keep(a, b);  // the same list given twice: not itself
-        });
+        // One of each list, and not itself where the same list is given twice.
+        const auto kept = [mine, two](uint32_t p, uint32_t q, Pair* o) VEXLET_STEP {
+            *o = {p < mine ? p : q, (p < mine ? q : p) - mine};
+            return ((p < mine) != (q < mine)) & (two || o->a != o->b);
+        };
+        read(
+            [&](uint32_t p, uint32_t q) VEXLET_STEP {
+                Pair x;
+                if (kept(p, q, &x)) keep(x.a, x.b);
+            },
+            [kept](Pair* o, uint32_t p, uint32_t q) VEXLET_STEP { return o + kept(p, q, o); });
     }
     if (crowd) {
         FillCrowd(l, m_mark.data(), lists, mine, two, {m_crowd, m_crowdIndex, m_crowdIn});
@@ -825,6 +939,15 @@ void Sweep::SweepAlong(BoxList* lists[2], bool across, int axis, Report report, 
             if (!same || b != a - mine) keep(b, a - mine);
         }
     };
+    // The same, written at o into a row of the batch: the place after it where it is kept.
+    const auto put = [&](Pair* o, uint32_t a, uint32_t b, int bSide) VEXLET_STEP {
+        if (!across) {
+            *o = {std::min(a, b), std::max(a, b)};
+            return o + 1;
+        }
+        *o = bSide == 1 ? Pair{a, b - mine} : Pair{b, a - mine};
+        return o + (!same || o->a != o->b);
+    };
     for (std::vector<Met>& a : m_active) a.clear();
     size_t cleaned[2] = {kScan, kScan};  // each list's length after its last clean-up
     bool placed = false;                 // the places by top edge worked out, this call
@@ -851,6 +974,7 @@ void Sweep::SweepAlong(BoxList* lists[2], bool across, int axis, Report report, 
             const int64_t top = e->top, bottom = e->bottom;
             Met* a = met.data();
             Met* end = a + met.size();
+            Pair* o = batch.Room(met.size());
             while (a != end) {
                 const bool passed = a->right < left;
                 const bool inY = (a->top <= bottom) & (a->bottom >= top);
@@ -863,9 +987,10 @@ void Sweep::SweepAlong(BoxList* lists[2], bool across, int axis, Report report, 
                     continue;
                 }
                 if (!((a->inverted | e->inverted) && Apart(box(a->box), box(b))))
-                    pair(a->box, b, side);
+                    o = put(o, a->box, b, side);
                 ++a;
             }
+            batch.Wrote(o);
             met.resize(static_cast<size_t>(end - met.data()));
         } else {
             work += kTreeWork;
@@ -908,6 +1033,7 @@ void Sweep::SweepAlong(BoxList* lists[2], bool across, int axis, Report report, 
             const Read r = nearIsExact ? ReadWithin(lines, k, right, hits)
                                        : ReadFrom(lines, k + 1, std::min(n, k + kScan), right,
                                                   nearTop[k], nearBottom[k], hits);
+            Pair* o = batch.Room(r.hits);
             for (const uint32_t* h = hits; h != hits + r.hits; ++h) {
                 const Swept& g = byLeft[*h];
                 const uint32_t c = g.index;
@@ -916,8 +1042,9 @@ void Sweep::SweepAlong(BoxList* lists[2], bool across, int axis, Report report, 
                     (nearIsExact ||
                      (g.key <= e->right && g.top <= e->bottom && g.bottom >= e->top &&
                       !((g.inverted | e->inverted) && Apart(box(b), box(c))))))
-                    pair(b, c, cSide);
+                    o = put(o, b, c, cSide);
             }
+            batch.Wrote(o);
             work += r.read;
             continue;
         }
