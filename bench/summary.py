@@ -248,8 +248,9 @@ def layout_tables(run):
     hits, plain = cells.get(("BM_LayoutOne", False), {}), cells.get(("BM_PlainSweep", False), {})
     if plain:
         sizes = sorted({n for row in plain.values() for n in row})
-        versus = Table("versus-plain", "g.Hits(pairs) by rectangles / a plain sort-and-sweep of the "
-                       "same frames in the same run (below 1: Hits is faster)",
+        versus = Table("versus-plain", "the time of one group's g.Hits(pairs) by rectangles over that "
+                       "of a plain sort-and-sweep of the same frames in the same run (below 1: "
+                       "Hits is faster)",
                        ["layout"] + [f"{n // 1000} k" for n in sizes])
         for key, row in sorted(plain.items()):
             mine = next((r for k, r in hits.items() if k[0] == key[0]), {})
