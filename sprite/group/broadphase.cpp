@@ -7,18 +7,13 @@
 #include <new>
 #include <type_traits>
 
+#include "base/compiler.h"
 #include "base/simd.h"
 
-// The sweep's small steps, inlined into each of the loops that take them: the compiler keeps one
-// copy apart otherwise, and a call for each pair costs as much as the pair. And the rare ones kept
-// out of line, so that the loops that skip them keep their registers.
-#if defined(__GNUC__)
-#define VEXLET_STEP __attribute__((always_inline))
-#define VEXLET_APART __attribute__((noinline))
-#else
-#define VEXLET_STEP
-#define VEXLET_APART
-#endif
+// The sweep's small steps are inlined into each of the loops that take them (VEXLET_ALWAYS_INLINE,
+// VEXLET_INLINE_LAMBDA): the compiler keeps one copy apart otherwise, and a call for each pair
+// costs as much as the pair. The rare ones are kept out of line (VEXLET_NOINLINE), so that the
+// loops that skip them keep their registers.
 
 namespace vexlet_broadphase {
 
@@ -71,7 +66,7 @@ constexpr size_t kWorseBy = 2;
 class Batch {
 public:
     Batch(Report report, void* context) : m_report(report), m_context(context) {}
-    VEXLET_STEP void Keep(uint32_t a, uint32_t b) {
+    VEXLET_ALWAYS_INLINE void Keep(uint32_t a, uint32_t b) {
         m_pairs[m_count++] = {a, b};
         if (m_count == kSize) {
             m_count = 0;  // first: the report may throw
@@ -82,7 +77,7 @@ public:
     // handed back by Wrote(end): where many pairs come at once, a count in a register, not one
     // kept in memory between pairs, which costs each pair the wait for the last one's store.
     // The batch is never left full, as Keep writes before it looks.
-    VEXLET_STEP Pair* Room(size_t count) {
+    VEXLET_ALWAYS_INLINE Pair* Room(size_t count) {
         if (m_count + count >= kSize) {
             const size_t full = m_count;
             m_count = 0;  // first: the report may throw
@@ -90,7 +85,9 @@ public:
         }
         return m_pairs + m_count;
     }
-    VEXLET_STEP void Wrote(const Pair* end) { m_count = static_cast<size_t>(end - m_pairs); }
+    VEXLET_ALWAYS_INLINE void Wrote(const Pair* end) {
+        m_count = static_cast<size_t>(end - m_pairs);
+    }
     static constexpr size_t kSize = 256;
     // The rest, at the end of a sweep.
     void Hand() { m_report(m_context, m_pairs, m_count); }
@@ -627,7 +624,7 @@ void KeepCrowded(void* context, const Pair* pairs, size_t count) {
 // Box k against the boxes from f on, before end, that start within its width: keep(a, b) for
 // each that touches it. Roomy strips stop each read before kScan boxes.
 template <bool kNegative, typename Keep>
-VEXLET_STEP inline void ReadOn(const Laid& l, size_t k, size_t f, size_t end, Keep& keep) {
+VEXLET_ALWAYS_INLINE void ReadOn(const Laid& l, size_t k, size_t f, size_t end, Keep& keep) {
     uint32_t hits[kScan];
     const Read got = ReadFrom(l.lines, f, std::min(end, f + kScan), l.right[k], l.lines.top[k],
                               l.lines.bottom[k], hits);
@@ -654,8 +651,8 @@ inline size_t Same(const Laid& l, size_t k, size_t to) {
 // before end, that start within its width: read once for them all, each found box paired with
 // each of the run.
 template <bool kNegative, typename Put>
-VEXLET_STEP inline void ReadRunOn(const Laid& l, size_t k, size_t same, size_t f, size_t end,
-                                  Put& put, Batch& batch) {
+VEXLET_ALWAYS_INLINE void ReadRunOn(const Laid& l, size_t k, size_t same, size_t f, size_t end,
+                                    Put& put, Batch& batch) {
     uint32_t hits[kScan];
     const Read got = ReadFrom(l.lines, f, std::min(end, f + kScan), l.right[k], l.lines.top[k],
                               l.lines.bottom[k], hits);
@@ -679,8 +676,8 @@ struct Strip {
 // for box k). Out of line, so that the reads of boxes alone keep their registers. The place after
 // the run.
 template <bool kNegative, typename Put>
-VEXLET_APART size_t ReadRun(const Laid& l, size_t k, size_t same, const Strip& s, size_t* down,
-                            size_t* up, Put& put, Batch& batch) {
+VEXLET_NOINLINE size_t ReadRun(const Laid& l, size_t k, size_t same, const Strip& s, size_t* down,
+                               size_t* up, Put& put, Batch& batch) {
     const int32_t* const left = l.lines.left;
     const int32_t at = left[k], right = l.right[k];
     const size_t after = k + same;
@@ -790,7 +787,7 @@ bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, voi
         return false;
     }
     Batch batch(report, context);
-    const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP { batch.Keep(a, b); };
+    const auto keep = [&](uint32_t a, uint32_t b) VEXLET_INLINE_LAMBDA { batch.Keep(a, b); };
     const bool negative = lists[0]->m_negativeWidth || (across && lists[1]->m_negativeWidth);
     // The reads made for each case, so that none asks box by box whether it need test more.
     // Each pair as keep takes it, and as put writes it into a row of the batch (the place after
@@ -803,23 +800,25 @@ bool Sweep::Strips(BoxList* lists[2], bool across, int shift, Report report, voi
         if (!crowd && !negative) ReadStrips<false, false>(l, mark, !across, pair, put, batch);
     };
     if (!across) {
-        read([&](uint32_t p, uint32_t q) VEXLET_STEP { keep(std::min(p, q), std::max(p, q)); },
-             [](Pair* o, uint32_t p, uint32_t q) VEXLET_STEP {
+        read([&](uint32_t p, uint32_t q)
+                 VEXLET_INLINE_LAMBDA { keep(std::min(p, q), std::max(p, q)); },
+             [](Pair* o, uint32_t p, uint32_t q) VEXLET_INLINE_LAMBDA {
                  *o = {std::min(p, q), std::max(p, q)};
                  return o + 1;
              });
     } else {
         // One of each list, and not itself where the same list is given twice.
-        const auto kept = [mine, two](uint32_t p, uint32_t q, Pair* o) VEXLET_STEP {
+        const auto kept = [mine, two](uint32_t p, uint32_t q, Pair* o) VEXLET_INLINE_LAMBDA {
             *o = {p < mine ? p : q, (p < mine ? q : p) - mine};
             return ((p < mine) != (q < mine)) & (two || o->a != o->b);
         };
         read(
-            [&](uint32_t p, uint32_t q) VEXLET_STEP {
+            [&](uint32_t p, uint32_t q) VEXLET_INLINE_LAMBDA {
                 Pair x;
                 if (kept(p, q, &x)) keep(x.a, x.b);
             },
-            [kept](Pair* o, uint32_t p, uint32_t q) VEXLET_STEP { return o + kept(p, q, o); });
+            [kept](Pair* o, uint32_t p, uint32_t q)
+                VEXLET_INLINE_LAMBDA { return o + kept(p, q, o); });
     }
     if (crowd) {
         FillCrowd(l, m_mark.data(), lists, mine, two, {m_crowd, m_crowdIndex, m_crowdIn});
@@ -928,9 +927,9 @@ void Sweep::SweepAlong(BoxList* lists[2], bool across, int axis, Report report, 
     };
     const bool same = across && lists[0] == lists[1];
     Batch batch(report, context);
-    const auto keep = [&](uint32_t a, uint32_t b) VEXLET_STEP { batch.Keep(a, b); };
+    const auto keep = [&](uint32_t a, uint32_t b) VEXLET_INLINE_LAMBDA { batch.Keep(a, b); };
     // a met before b, b of bSide.
-    const auto pair = [&](uint32_t a, uint32_t b, int bSide) VEXLET_STEP {
+    const auto pair = [&](uint32_t a, uint32_t b, int bSide) VEXLET_INLINE_LAMBDA {
         if (!across) {
             keep(std::min(a, b), std::max(a, b));
         } else if (bSide == 1) {
@@ -940,7 +939,7 @@ void Sweep::SweepAlong(BoxList* lists[2], bool across, int axis, Report report, 
         }
     };
     // The same, written at o into a row of the batch: the place after it where it is kept.
-    const auto put = [&](Pair* o, uint32_t a, uint32_t b, int bSide) VEXLET_STEP {
+    const auto put = [&](Pair* o, uint32_t a, uint32_t b, int bSide) VEXLET_INLINE_LAMBDA {
         if (!across) {
             *o = {std::min(a, b), std::max(a, b)};
             return o + 1;
