@@ -212,13 +212,20 @@ TEST_F(Collision, KeysMatchThePixelsSdlLeavesUndrawn) {
         SheetSprite a(MakeSurface(w, h, c.bpp), w, h);
         SheetSprite b(MakeSurface(w, h, c.bpp), w, h);
         int i = 0;
+        bool refused = false;
         for (SheetSprite* s : {&a, &b}) {
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     PutPixel(s->m_Surface, x, y,
                              (x + y + i) % 3 == 0 ? held : held ^ (x % 2 ? 0x1u : 0x10u));
-            ASSERT_EQ(SDL_SetColorKey(s->m_Surface, SDL_SRCCOLORKEY, c.key), 0);
+            refused = refused || SDL_SetColorKey(s->m_Surface, SDL_SRCCOLORKEY, c.key) != 0;
             ++i;
+        }
+        // An SDL that refuses a key with bits the pixel cannot hold (seen once on s390x) leaves
+        // nothing to compare; one that refuses a key the pixel holds is a failure.
+        if (refused) {
+            EXPECT_NE(held, c.key) << SDL_GetError();
+            continue;
         }
         const std::vector<bool> drawnA = DrawnBySdl(a.m_Surface), drawnB = DrawnBySdl(b.m_Surface);
         long both = 0;

@@ -516,11 +516,13 @@ TEST_F(Paint, SdlBlitsWhatThePainterCannot) {
 namespace {
 
 // A 16-bit RGB 565 surface over a buffer of the given pitch (odd ones only through
-// SDL_CreateRGBSurfaceFrom), the buffer freed with it.
+// SDL_CreateRGBSurfaceFrom), the buffer freed with it. A row of zeros beyond the last: SDL's keyed
+// copy of an odd pitch drifts a byte a row, and so reads past the rows it was given, which must
+// read the same at both blits the test compares.
 struct PitchedSurface {
     std::vector<Uint8> bytes;
     SDL_Surface* s;
-    PitchedSurface(int w, int h, int pitch) : bytes(size_t(pitch) * h) {
+    PitchedSurface(int w, int h, int pitch) : bytes(size_t(pitch) * (h + 1)) {
         s = SDL_CreateRGBSurfaceFrom(bytes.data(), w, h, 16, pitch, 0xf800, 0x07e0, 0x001f, 0);
     }
     ~PitchedSurface() { SDL_FreeSurface(s); }
