@@ -221,9 +221,10 @@ TEST_F(Collision, KeysMatchThePixelsSdlLeavesUndrawn) {
             refused = refused || SDL_SetColorKey(s->m_Surface, SDL_SRCCOLORKEY, c.key) != 0;
             ++i;
         }
-        // An SDL that refuses a key with bits the pixel cannot hold (seen once on s390x) leaves
-        // nothing to compare; one that refuses a key the pixel holds is a failure.
-        if (refused) {
+        // sdl12-compat refuses such a key at 8 bits and cuts it to the pixel elsewhere, as SDL 2
+        // does; the class keeps classic SDL 1.2's rule, which the comparison below is about. A
+        // key the pixel holds must be taken.
+        if (refused || (held != c.key && SDL_Linked_Version()->patch >= 50)) {
             EXPECT_NE(held, c.key) << SDL_GetError();
             continue;
         }

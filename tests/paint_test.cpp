@@ -585,7 +585,8 @@ TEST_F(Paint, OddPitchesAtSixteenBitsAreLeftToSdl) {
         EXPECT_EQ(spy::state().blits, c.sdlBlits);
         v.DropMask();
         v.Draw(blitted.s, 0, 0);
-        EXPECT_EQ(Differ(painted.s, blitted.s), "");
+        // The class paints classic SDL's blend, a step from compat's.
+        EXPECT_EQ(Differ(painted.s, blitted.s, OnClassicSdl() ? 0 : 1), "");
     }
 }
 
