@@ -55,13 +55,10 @@ bool Cell(const Vexlet& s, long* x, long* y) {
 
 bool Opaque(const Vexlet& s, long cx, long cy, long fx, long fy) {
     SDL_Surface* sheet = s.m_Surface;
-    const int bytes = sheet->format->BytesPerPixel;
     const uint32_t v =
         testing_sdl::GetPixel(sheet, static_cast<int>(cx + fx), static_cast<int>(cy + fy));
-    uint32_t key = sheet->format->colorkey;
-    if (bytes == 1) key &= 0xff;
-    if (bytes == 2) key &= 0xffff;
-    return v != key;  // 24 and 32 bits: the whole key
+    // The whole key, as SDL's blits compare it: one with bits the pixel cannot hold equals none.
+    return v != sheet->format->colorkey;
 }
 
 // The pixels opaque in both: how many, and the first, topmost then leftmost.
