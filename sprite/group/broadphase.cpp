@@ -30,7 +30,12 @@ int64_t High(int64_t a, int64_t b) { return std::max(a, b); }
 bool Inverted(const Box& b) { return b.right < b.left || b.bottom < b.top; }
 
 // The box as a sweep along the axis sees it: along y, with x and y swapped.
-Box Along(const Box& b, int axis) { return axis ? Box{b.top, b.left, b.bottom, b.right} : b; }
+// Field by field: a copy of the whole box goes through the stack in vector registers, and the
+// reads of its halves that follow wait on it (a store-forwarding stall, half a sort's time).
+VEXLET_ALWAYS_INLINE Box Along(const Box& b, int axis) {
+    const int64_t left = b.left, top = b.top, right = b.right, bottom = b.bottom;
+    return axis ? Box{top, left, bottom, right} : Box{left, top, right, bottom};
+}
 
 // How far high lies past low, in full even at the ends of the range; 0 where it lies before.
 uint64_t Span(int64_t low, int64_t high) {
@@ -284,25 +289,33 @@ void NearLines(const Swept* byLeft, size_t n, const Near& nearX, const Near& nea
 void BoxList::SortX(int axis) {
     const Box* b = m_boxes.data();
     Bounds bounds{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN, false, 0, 0};
-    m_byLeft[axis].Sort(
-        m_boxes.size(),
-        [b, axis, &bounds](Swept& s) {
-            const Box x = Along(b[s.index], axis);
-            s.key = x.left;
-            s.right = x.right;
-            s.top = x.top;
-            s.bottom = x.bottom;
-            s.inverted = Inverted(x);
-            bounds.left = std::min(bounds.left, Low(x.left, x.right));
-            bounds.right = std::max(bounds.right, High(x.left, x.right));
-            bounds.top = std::min(bounds.top, Low(x.top, x.bottom));
-            bounds.bottom = std::max(bounds.bottom, High(x.top, x.bottom));
-            bounds.inverted |= s.inverted != 0;
-            const uint64_t along = Span(s.key, s.right), across = Span(s.top, s.bottom);
-            bounds.tallest = std::max(bounds.tallest, axis ? along : across);
-            bounds.widest = std::max(bounds.widest, axis ? across : along);
-        },
-        [b](uint32_t i) { return &b[i]; });
+    // A fill for each axis, as in SortStrips.
+    const auto sort = [&](auto along) {
+        constexpr int kAxis = decltype(along)::value;
+        m_byLeft[kAxis].Sort(
+            m_boxes.size(),
+            [b, &bounds](Swept& s) {
+                const Box x = Along(b[s.index], kAxis);
+                s.key = x.left;
+                s.right = x.right;
+                s.top = x.top;
+                s.bottom = x.bottom;
+                s.inverted = Inverted(x);
+                bounds.left = std::min(bounds.left, Low(x.left, x.right));
+                bounds.right = std::max(bounds.right, High(x.left, x.right));
+                bounds.top = std::min(bounds.top, Low(x.top, x.bottom));
+                bounds.bottom = std::max(bounds.bottom, High(x.top, x.bottom));
+                bounds.inverted |= s.inverted != 0;
+                const uint64_t along = Span(s.key, s.right), across = Span(s.top, s.bottom);
+                bounds.tallest = std::max(bounds.tallest, kAxis ? along : across);
+                bounds.widest = std::max(bounds.widest, kAxis ? across : along);
+            },
+            [b](uint32_t i) { return &b[i]; });
+    };
+    if (axis)
+        sort(std::integral_constant<int, 1>());
+    else
+        sort(std::integral_constant<int, 0>());
     m_bounds = bounds;
     ChoseStrips({Outside32(bounds.left) || Outside32(bounds.right) || Outside32(bounds.top) ||
                      Outside32(bounds.bottom),
@@ -899,6 +912,14 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
 // start within its width, or, where it is wide, the active list of the wide boxes met, or the tree
 // of them where that list is long.
 void Sweep::SweepAlong(BoxList* lists[2], bool across, int axis, Report report, void* context) {
+    if (across)
+        SweepAs<true>(lists, axis, report, context);
+    else
+        SweepAs<false>(lists, axis, report, context);
+}
+
+template <bool across>
+void Sweep::SweepAs(BoxList* lists[2], int axis, Report report, void* context) {
     const uint32_t mine = static_cast<uint32_t>(lists[0]->Size());
     const size_t n = mine + (across ? lists[1]->Size() : 0);
     lists[0]->SortX(axis);

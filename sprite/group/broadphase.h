@@ -206,6 +206,9 @@ private:
     Choice Choose(BoxList* lists[2], bool across);
     bool Run(BoxList* lists[2], bool across, Report report, void* context);
     void SweepAlong(BoxList* lists[2], bool across, int axis, Report report, void* context);
+    // The same for one case, so that the pairs' reads and writes do not ask which, pair by pair.
+    template <bool across>
+    void SweepAs(BoxList* lists[2], int axis, Report report, void* context);
     Strategy m_forced = Strategy::kNone;
     Strategy m_ran = Strategy::kNone;
     // The sweep by strips across m_stripAxis, where every box is within 32 bits and no taller
