@@ -153,10 +153,13 @@ TEST(FormatKernels, LeaveOtherRowsAndFormatsToTheGeneralPath) {
 }
 
 // Each known layout is found under its own id, and anything else under the general one of its
-// width.
+// width; each one's masks agree with its shifts and losses, which are all an SDL format is
+// recognised by.
 TEST(FormatKernels, EachLayoutHasOneId) {
-    for (const vexlet_paint::KnownFormat& k : vexlet_paint::kKnownFormats)
+    for (const vexlet_paint::KnownFormat& k : vexlet_paint::kKnownFormats) {
         EXPECT_EQ(vexlet_paint::Identify(k.format), k.id);
+        EXPECT_TRUE(vexlet_paint::Paints(k.format, k.masks)) << int(k.id);
+    }
     EXPECT_EQ(vexlet_paint::Identify({2, {0, 5, 11}, {3, 2, 3}}), vexlet_paint::FormatId::kOther16);
     EXPECT_EQ(vexlet_paint::Identify({4, {24, 16, 8}, {0, 0, 0}}),
               vexlet_paint::FormatId::kOther32);

@@ -41,7 +41,7 @@ constexpr int kFormatIds = 6;
 
 struct KnownFormat {
     FormatId id;
-    uint32_t masks[3];  // red, green, blue
+    uint32_t masks[3];  // red, green, blue, as SDL gives them (Paints checks them)
     Format format;
 };
 inline constexpr KnownFormat kKnownFormats[] = {

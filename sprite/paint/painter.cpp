@@ -1,9 +1,7 @@
 #include "paint/painter.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "pixel_access.h"
 #include "platform.h"
@@ -15,35 +13,11 @@ namespace {
 // SDL_RLEACCELOK: asked for run-length encoding, which SDL does at the surface's first blit.
 constexpr Uint32 kNotPlain = SDL_HWSURFACE | SDL_HWACCEL | SDL_RLEACCEL | SDL_RLEACCELOK;
 
-// A format's losses and shifts, the eight bytes from Rloss to Ashift of SDL_PixelFormat, all but
-// the alpha channel's, as one number.
-uint64_t LossesAndShifts(const SDL_PixelFormat* f) {
-    static_assert(offsetof(SDL_PixelFormat, Ashift) == offsetof(SDL_PixelFormat, Rloss) + 7,
-                  "SDL 1.2 keeps a format's losses and shifts side by side");
-    uint8_t bytes[8];
-    std::memcpy(bytes, &f->Rloss, 8);
-    bytes[3] = bytes[7] = 0;
-    uint64_t v;
-    std::memcpy(&v, bytes, 8);
-    return v;
-}
-
-// The kernels' description of an SDL format, false where they do not paint it (a format with
-// alpha or a palette, or a layout they do not know). A known layout is matched by its masks and
-// then checked whole; any other takes the general check.
+// The kernels' description of an SDL format, false where they do not paint it: a format with
+// alpha or a palette, or one whose masks disagree with its losses and shifts. Which layout it is
+// (one of the known ones, or a general one) Identify alone says.
 bool KernelFormat(const SDL_PixelFormat* f, vexlet_paint::Format* out) {
     if (f->Amask != 0 || f->palette) return false;
-    for (const vexlet_paint::KnownFormat& c : vexlet_paint::kKnownFormats)
-        if (f->Rmask == c.masks[0] && f->Gmask == c.masks[1] && f->Bmask == c.masks[2]) {
-            const vexlet_paint::Format& k = c.format;
-            const uint8_t expected[8] = {k.loss[0],  k.loss[1],  k.loss[2],  0,
-                                         k.shift[0], k.shift[1], k.shift[2], 0};
-            uint64_t e;
-            std::memcpy(&e, expected, 8);
-            if (f->BytesPerPixel != k.bytes || LossesAndShifts(f) != e) return false;
-            *out = k;
-            return true;
-        }
     *out = {f->BytesPerPixel, {f->Rshift, f->Gshift, f->Bshift}, {f->Rloss, f->Gloss, f->Bloss}};
     const Uint32 masks[3] = {f->Rmask, f->Gmask, f->Bmask};
     return vexlet_paint::Paints(*out, masks);
