@@ -319,6 +319,8 @@ vexlet_broadphase::BoxList& State::Read(bool pixel) {
         w.boxes.Resize(slots.size());
         for (size_t i = 0; i < slots.size(); ++i) {
             const vexlet_frame::Rect r = vexlet_frame::Of(Reading(i));
+            // Field by field, from the registers Of left them in: a copy of the whole rectangle
+            // goes through vector registers, and cost a quarter more (1 000 and 10 000 sprites).
             w.boxes[i] = {r.left, r.top, r.right, r.bottom};
         }
         return w.boxes;
