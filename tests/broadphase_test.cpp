@@ -109,6 +109,7 @@ const char* Name(Strategy s) {
     case Strategy::kColumns: return "columns";
     case Strategy::kSweepX: return "sweep along x";
     case Strategy::kSweepY: return "sweep along y";
+    case Strategy::kNarrow: return "plain sweep along x";
     }
     return "?";
 }
@@ -375,10 +376,11 @@ TEST(Broadphase, APileLeavesTheStripsToTheRestOfTheField) {
     }
 }
 
-// The chooser's pick in each kind of layout, and each strategy forced where it can serve: strips
-// for a field, columns for walls far taller than wide, the sweep for a box out of 32 bits (where
-// forced strips give way to it), and either sweep on demand. The strips' size comes from the
-// last call's sorts, so the first call of new boxes sweeps.
+// The chooser's pick in each kind of layout, for a call across two lists, and each strategy
+// forced where it can serve: strips for a field, columns for walls far taller than wide, the sweep
+// for a box out of 32 bits (where forced strips give way to it), and either sweep on demand; the
+// plain sweep serves one list alone, and gives way to the sweep across two. The strips' size comes
+// from the last call's sorts, so the first call of new boxes sweeps.
 TEST(Broadphase, TheChooserAndTheForcedStrategies) {
     std::vector<Box> field, b;
     Field(3, field, b);
@@ -394,15 +396,15 @@ TEST(Broadphase, TheChooserAndTheForcedStrategies) {
         {"a field",
          &field,
          {Strategy::kStrips, Strategy::kStrips, Strategy::kColumns, Strategy::kSweepX,
-          Strategy::kSweepY}},
+          Strategy::kSweepY, Strategy::kSweepX}},
         {"walls",
          &walls,
          {Strategy::kColumns, Strategy::kStrips, Strategy::kColumns, Strategy::kSweepX,
-          Strategy::kSweepY}},
+          Strategy::kSweepY, Strategy::kSweepX}},
         {"a box out of 32 bits",
          &far,
          {Strategy::kSweepX, Strategy::kSweepX, Strategy::kSweepX, Strategy::kSweepX,
-          Strategy::kSweepY}},
+          Strategy::kSweepY, Strategy::kSweepX}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -412,6 +414,66 @@ TEST(Broadphase, TheChooserAndTheForcedStrategies) {
         for (size_t i = 0; i < std::size(kStrategies); ++i)
             EXPECT_EQ(Name(sweeps.Ran(i)), std::string(Name(c.ran[i])))
                 << Name(kStrategies[i]) << " forced";
+    }
+}
+
+// One list: the plain sweep where few boxes are wide (at most 16 of them reading 64 boxes or more),
+// not where more are; and where its boxes read many boxes that are no pair (16 flat boxes across
+// the field read it all; each 20 px box of a row 2 px apart, stacked 40 px apart, reads ten), or
+// the pairs far outnumber the boxes (piles),
+// it serves the call but gives way to the others for the next ones (the sweep first, as the
+// strips' size comes from a sweep's sorts). Each call's pairs are the double loop's.
+TEST(Broadphase, ThePlainSweepServesOneListWhereFewBoxesAreWide) {
+    std::vector<Box> field, unused;
+    Field(3, field, unused);
+    const auto withWide = [&](size_t wide) {
+        std::vector<Box> boxes = field;
+        for (size_t i = 0; i < wide; ++i) boxes[i] = {0, int64_t(i) * 300, 5000, int64_t(i) * 300};
+        return boxes;
+    };
+    std::vector<Box> stacked(600), piles(600);
+    for (size_t i = 0; i < stacked.size(); ++i) {
+        const int64_t x = 2 * int64_t(i), y = 40 * int64_t(i);
+        stacked[i] = {x, y, x + 20, y + 20};
+        const int64_t p = 100 * int64_t(i / 50);
+        piles[i] = {p, p, p + 20, p + 20};
+    }
+    const struct {
+        const char* name;
+        std::vector<Box> boxes;
+        Strategy first, second;  // the chooser's pick in a first and a second call
+        bool forcedServes;       // whether the plain sweep forced runs
+    } cases[] = {
+        {"a field", field, Strategy::kNarrow, Strategy::kNarrow, true},
+        {"a field and 16 wide flat boxes", withWide(16), Strategy::kNarrow, Strategy::kSweepX,
+         true},
+        {"a field and 17 wide flat boxes", withWide(17), Strategy::kSweepX, Strategy::kStrips,
+         false},
+        {"boxes that read ten each", stacked, Strategy::kNarrow, Strategy::kSweepX, true},
+        {"piles of 50", piles, Strategy::kNarrow, Strategy::kSweepX, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Expected e = DoubleLoop(c.boxes, {});
+        for (const Strategy forced : {Strategy::kNone, Strategy::kNarrow}) {
+            vexlet_broadphase::Sweep sweep;
+            sweep.Force(forced);
+            BoxList list;
+            list.Resize(c.boxes.size());
+            for (size_t i = 0; i < c.boxes.size(); ++i) list[i] = c.boxes[i];
+            for (int call = 0; call < 2; ++call) {
+                std::vector<std::pair<uint32_t, uint32_t>> found;
+                ASSERT_TRUE(sweep.Pairs(list, Collect, &found));
+                EXPECT_EQ(found.size(), e.within.size());
+                EXPECT_EQ(PairSet(found.begin(), found.end()), e.within);
+                const Strategy expected =
+                    forced == Strategy::kNone
+                        ? (call == 0 ? c.first : c.second)
+                        : (c.forcedServes ? Strategy::kNarrow : Strategy::kSweepX);
+                EXPECT_EQ(Name(sweep.Ran()), std::string(Name(expected)))
+                    << "call " << call << ", " << Name(forced);
+            }
+        }
     }
 }
 

@@ -322,6 +322,20 @@ void BoxList::SortX(int axis) {
                  bounds.tallest, bounds.widest});
 }
 
+void BoxList::SortLeft() {
+    const Box* b = m_boxes.data();
+    m_byLeft[0].Sort(
+        m_boxes.size(),
+        [b](Swept& s) {
+            const Box& x = b[s.index];
+            s.key = x.left;
+            s.right = x.right;
+            s.top = x.top;
+            s.bottom = x.bottom;
+        },
+        [b](uint32_t i) { return &b[i]; });
+}
+
 void BoxList::ChoseStrips(const Extent& e) {
     m_stripShift[0] = m_stripShift[1] = 0;
     if (m_boxes.empty() || e.outside) return;
@@ -854,7 +868,45 @@ int Sweep::StripShift(BoxList* lists[2], bool across, int axis) {
     return mine && theirs ? std::max(mine, theirs) : 0;
 }
 
-Sweep::Choice Sweep::Choose(BoxList* lists[2], bool across) {
+// The plain sweep (see the header): first the count of the boxes that would read kScan boxes or
+// more, so that a call that cannot serve has reported nothing; then each box against the boxes
+// after it that start within its width, tested on all four edges (one of negative width reads
+// none, and one after it of negative width touches only where its right edge reaches back).
+bool Sweep::Narrow(BoxList& list, Report report, void* context) {
+    list.SortLeft();
+    const Swept* const s = list.m_byLeft[0].begin();
+    const size_t n = list.Size();
+    size_t wide = 0;
+    for (size_t k = 0; k + kScan < n; ++k) wide += s[k + kScan].key <= s[k].right;
+    if (wide > kWideMost) return false;
+    Batch batch(report, context);
+    const Swept* const last = s + n;
+    size_t passed = 0, found = 0;  // boxes read that were no pair, and pairs
+    for (const Swept* a = s; a != last; ++a) {
+        const int64_t left = a->key, right = a->right, top = a->top, bottom = a->bottom;
+        const Swept* b = a + 1;
+        if (b == last || b->key > right) continue;  // as most boxes of a field
+        // kScan boxes at a time, into a row of the batch (a wide box reads more).
+        do {
+            Pair* const row = batch.Room(kScan);
+            Pair* o = row;
+            const Swept* const end = last - b > static_cast<ptrdiff_t>(kScan) ? b + kScan : last;
+            for (; b != end && b->key <= right; ++b) {
+                if (b->top <= bottom && b->bottom >= top && b->right >= left)
+                    *o++ = {std::min(a->index, b->index), std::max(a->index, b->index)};
+                else
+                    ++passed;
+            }
+            found += static_cast<size_t>(o - row);
+            batch.Wrote(o);
+        } while (b != last && b->key <= right);
+    }
+    batch.Hand();
+    if (passed > kNarrowReads * n || found > kNarrowPairs * n) m_narrowRest = kNarrowRest;
+    return true;
+}
+
+Sweep::Choice Sweep::Choose(BoxList* lists[2], bool across, bool narrow) {
     // Strips across the other axis where they would be a quarter of the size or less, so that
     // boxes at about the size of the strips do not make them change at each call.
     int shift = StripShift(lists, across, m_stripAxis);
@@ -876,7 +928,12 @@ Sweep::Choice Sweep::Choose(BoxList* lists[2], bool across) {
     }
     case Strategy::kSweepX:
     case Strategy::kSweepY: return {m_forced, 0};
+    case Strategy::kNarrow: return {narrow && !across ? m_forced : sweep, 0};
     case Strategy::kNone: break;
+    }
+    if (narrow && !across) {
+        if (m_narrowRest == 0) return {Strategy::kNarrow, 0};
+        --m_narrowRest;
     }
     if (m_stripsRest > 0) {
         --m_stripsRest;
@@ -891,7 +948,15 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
         const size_t n = lists[0]->Size() + (across ? lists[1]->Size() : 0);
         // Leaf values count boxes, in int32_t.
         if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
-        Choice c = Choose(lists, across);
+        Choice c = Choose(lists, across, true);
+        if (c.strategy == Strategy::kNarrow) {
+            if (Narrow(*lists[0], report, context)) {
+                m_ran = Strategy::kNarrow;
+                return true;
+            }
+            m_narrowRest = kNarrowRest;
+            c = Choose(lists, across, false);
+        }
         if (c.strategy == Strategy::kStrips || c.strategy == Strategy::kColumns) {
             if (Strips(lists, across, c.shift, report, context)) {
                 m_ran = c.strategy;

@@ -26,7 +26,13 @@
 // width?), so that no statistics of the boxes are involved. (Along y, read "top" for "left"
 // throughout; the choice of axis changes only the constant.)
 //
-// Where every box lies within 32 bits, as in nearly every game, a call tries strips first
+// Within one list, a call tries the plain sweep first (Sweep::Narrow): the boxes by left edge,
+// each reading the boxes after it that start within its width, on the whole numbers, and nothing
+// else made. It serves where at most kWideMost boxes reach past the kScan boxes that start after
+// them, counted before it reads: O(kScan N + kWideMost N + P). Small and sparse groups cost it
+// least, where the strips' lines and marks cost more than the reads they save.
+//
+// Where every box lies within 32 bits, as in nearly every game, a call tries strips next
 // (Sweep::Strips): the boxes sorted by strip, as high as the tallest box (rounded up to a power of
 // 2), and by left edge within a strip, from the last call's order. A box touches only boxes of its
 // own strip and the two beside it, and in a field a strip holds few of the boxes that start within
@@ -113,6 +119,8 @@ private:
     // sweep reads below "left" and "top" as the edges across and along the axis it goes.
     static constexpr int kAxes = 2;
     void SortX(int axis);
+    // The order by left edge alone, for Sweep::Narrow: none of what SortX meets besides.
+    void SortLeft();
     void SortY(int axis);
     // Sorts the boxes by strip, of height 2^shift by top edge, then by left edge, into m_byStrip
     // (with the box's axes swapped for axis 1: columns of width 2^shift, by left edge, then by
@@ -161,11 +169,11 @@ using Report = void (*)(void* context, const Pair* pairs, size_t count);
 
 // The ways a call may find its pairs: by strips across y, by strips across x (columns), or by the
 // sweep along x or along y.
-enum class Strategy : uint8_t { kNone, kStrips, kColumns, kSweepX, kSweepY };
+enum class Strategy : uint8_t { kNone, kStrips, kColumns, kSweepX, kSweepY, kNarrow };
 // Every choice a test can force, the call's own (kNone) first: the tests and the fuzzer go
 // through this list, so that a new strategy is tested against the double loop where it is named.
-inline constexpr Strategy kStrategies[] = {Strategy::kNone, Strategy::kStrips, Strategy::kColumns,
-                                           Strategy::kSweepX, Strategy::kSweepY};
+inline constexpr Strategy kStrategies[] = {Strategy::kNone,   Strategy::kStrips, Strategy::kColumns,
+                                           Strategy::kSweepX, Strategy::kSweepY, Strategy::kNarrow};
 
 // The scratch of the sweep, kept from call to call, so that a sweep of a list whose size is
 // steady allocates nothing. Both calls return false when memory runs out, after reporting some of
@@ -203,7 +211,7 @@ private:
         Strategy strategy;
         int shift;
     };
-    Choice Choose(BoxList* lists[2], bool across);
+    Choice Choose(BoxList* lists[2], bool across, bool narrow);
     bool Run(BoxList* lists[2], bool across, Report report, void* context);
     void SweepAlong(BoxList* lists[2], bool across, int axis, Report report, void* context);
     // The same for one case, so that the pairs' reads and writes do not ask which, pair by pair.
@@ -221,6 +229,20 @@ private:
     // Calls to go without trying the strips, after many boxes were found crowded.
     static constexpr unsigned kStripsRest = 32;
     unsigned m_stripsRest = 0;
+    // The plain sweep along x (Strategy::kNarrow), for one list: false, having reported nothing,
+    // where more than kWideMost boxes would each read kScan boxes or more. Otherwise each box reads
+    // the boxes after it that start within its width, from the order by left edge, on the whole
+    // numbers: O(kScan N + kWideMost N + P) after the sort, with none of the other strategies'
+    // lines, lists and marks to make. It serves where boxes read few, as in most small groups;
+    // where they read more than kNarrowReads each on average that are no pair, where the pairs
+    // outnumber the boxes kNarrowPairs times (boxes piled up at a few places, which the strips
+    // read as one), or where it could not serve, the next kNarrowRest calls go the other ways.
+    bool Narrow(BoxList& list, Report report, void* context);
+    static constexpr size_t kWideMost = 16;
+    static constexpr size_t kNarrowReads = 4;
+    static constexpr size_t kNarrowPairs = 16;
+    static constexpr unsigned kNarrowRest = 32;
+    unsigned m_narrowRest = 0;
     // Strips across y, or across x (axis 1) where the boxes are far taller than wide, as walls
     // are: strips as tall as a wall would hold every box that starts within a box's width.
     int m_stripAxis = 0;
