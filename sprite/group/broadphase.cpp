@@ -902,7 +902,10 @@ bool Sweep::Narrow(BoxList& list, Report report, void* context) {
         } while (b != last && b->key <= right);
     }
     batch.Hand();
-    if (passed > kNarrowReads * n || found > kNarrowPairs * n) m_narrowRest = kNarrowRest;
+    if (passed > kNarrowReads * n || found > kNarrowPairs * n)
+        NarrowGivesWay();
+    else
+        m_narrowRests = kNarrowRest;
     return true;
 }
 
@@ -954,7 +957,7 @@ bool Sweep::Run(BoxList* lists[2], bool across, Report report, void* context) {
                 m_ran = Strategy::kNarrow;
                 return true;
             }
-            m_narrowRest = kNarrowRest;
+            NarrowGivesWay();
             c = Choose(lists, across, false);
         }
         if (c.strategy == Strategy::kStrips || c.strategy == Strategy::kColumns) {

@@ -236,13 +236,22 @@ private:
     // lines, lists and marks to make. It serves where boxes read few, as in most small groups;
     // where they read more than kNarrowReads each on average that are no pair, where the pairs
     // outnumber the boxes kNarrowPairs times (boxes piled up at a few places, which the strips
-    // read as one), or where it could not serve, the next kNarrowRest calls go the other ways.
+    // read as one), or where it could not serve, the next calls go the other ways: kNarrowRest of
+    // them, twice as many each time it gives way again, up to kNarrowRestMost, so that a layout
+    // it never serves seldom pays for the try (a sort by left edge from an order long out of
+    // date).
     bool Narrow(BoxList& list, Report report, void* context);
     static constexpr size_t kWideMost = 16;
     static constexpr size_t kNarrowReads = 4;
     static constexpr size_t kNarrowPairs = 16;
     static constexpr unsigned kNarrowRest = 32;
-    unsigned m_narrowRest = 0;
+    static constexpr unsigned kNarrowRestMost = 1024;
+    void NarrowGivesWay() {
+        m_narrowRest = m_narrowRests;
+        m_narrowRests = m_narrowRests < kNarrowRestMost ? 2 * m_narrowRests : kNarrowRestMost;
+    }
+    unsigned m_narrowRest = 0;             // calls left to go the other ways
+    unsigned m_narrowRests = kNarrowRest;  // how many the next time it gives way
     // Strips across y, or across x (axis 1) where the boxes are far taller than wide, as walls
     // are: strips as tall as a wall would hold every box that starts within a box's width.
     int m_stripAxis = 0;
