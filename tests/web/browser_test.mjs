@@ -453,26 +453,40 @@ example('swarm', 'the swarm', (ex) => {
   });
 });
 
+// A page of the browser test's own that works out its verdict and puts it in its title.
+async function verdict(file, pattern) {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on('pageerror', (e) => page.problems.push(`uncaught: ${e.message}`));
+  page.on('console', (m) => {
+    if (m.type() === 'error') page.problems.push(`console error: ${m.text()}`);
+  });
+  await page.goto(`${base}/${file}`, { waitUntil: 'load' });
+  const done = await until(`${file}'s verdict`, async () => {
+    const title = await page.title();
+    const m = pattern.exec(title);
+    return { ok: m !== null, title, m };
+  }, 30000);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+  return done.m;
+}
+
 describe('the kernels', () => {
   test('the vector kernels paint and scan as the portable ones do', async () => {
-    const page = await browser.newPage();
-    page.problems = [];
-    page.on('pageerror', (e) => page.problems.push(`uncaught: ${e.message}`));
-    page.on('console', (m) => {
-      if (m.type() === 'error') page.problems.push(`console error: ${m.text()}`);
-    });
-    await page.goto(`${base}/kernels.html`, { waitUntil: 'load' });
-    const done = await until('the kernels\' verdict', async () => {
-      const title = await page.title();
-      const m = /^Kernels — (\w+) painter, (\w+) scans: (\d+) cases, (\d+) differ$/.exec(title);
-      return { ok: m !== null, title, m };
-    }, 30000);
-    const [, painter, scans, cases, differ] = done.m;
+    const [, painter, scans, cases, differ] = await verdict(
+      'kernels.html', /^Kernels — (\w+) painter, (\w+) scans: (\d+) cases, (\d+) differ$/);
     // Debian's Emscripten builds with WebAssembly SIMD, so the vectors are not the portable code.
     assert.deepEqual([painter, scans], ['wasm', 'wasm']);
     assert.ok(Number(cases) > 500, `${cases} cases`);
     assert.equal(Number(differ), 0);
-    assert.deepEqual(page.problems, []);
-    await page.close();
+  });
+});
+
+describe('the locked screen', () => {
+  test('what the class keeps of it changes with each lock, alpha, clip and surface', async () => {
+    // The page gives its verdict once every case has run.
+    const [, , differ] = await verdict('locked.html', /^Locked screen — (\d+) cases, (\d+) differ$/);
+    assert.equal(Number(differ), 0);
   });
 });
