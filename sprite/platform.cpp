@@ -67,33 +67,29 @@ EM_JS(void, vexlet_locked_screen,
 // freed add one to *changes.
 EM_JS(void, vexlet_watch_surfaces, (unsigned* changes), {
     var count = function() { HEAPU32[changes >> 2]++; };
-    var watch = function(record) {
-        if (!record || typeof record !== 'object') return record;
-        return new Proxy(record, {
-            set: function(r, key, value) {
-                if (key === 'locked' || key === 'alpha' || key === 'clipRect') count();
-                r[key] = value;
-                return true;
-            },
-            deleteProperty: function(r, key) {
-                count();
-                return delete r[key];
-            }
-        });
+    var record = {};
+    record.set = function(r, key, value) {
+        if (key == 'locked' || key == 'alpha' || key == 'clipRect') count();
+        r[key] = value;
+        return true;
     };
-    var records = SDL.surfaces;
-    for (var s in records) records[s] = watch(records[s]);
-    SDL.surfaces = new Proxy(records, {
-        set: function(table, s, record) {
-            count();
-            table[s] = watch(record);
-            return true;
-        },
-        deleteProperty: function(table, s) {
-            count();
-            return delete table[s];
-        }
-    });
+    record.deleteProperty = function(r, key) {
+        count();
+        return delete r[key];
+    };
+    var watch = function(r) { return r && typeof r == 'object' ? new Proxy(r, record) : r; };
+    var table = {};
+    table.set = function(t, s, r) {
+        count();
+        t[s] = watch(r);
+        return true;
+    };
+    table.deleteProperty = function(t, s) {
+        count();
+        return delete t[s];
+    };
+    for (var s in SDL.surfaces) SDL.surfaces[s] = watch(SDL.surfaces[s]);
+    SDL.surfaces = new Proxy(SDL.surfaces, table);
 });
 
 namespace {
@@ -104,8 +100,8 @@ bool gWatching = false;
 unsigned long gAsks = 0;
 
 // What JavaScript last said at one count of its changes: of the target, and the alphas of the
-// sources asked since, a few programs' worth (the swarm draws from four; a fifth replaces the
-// oldest).
+// sources asked since, eight at a time (the swarm draws from five: its ground, two sheets and
+// their shadows); a ninth replaces the oldest.
 struct Known {
     unsigned changes = 0;
     const SDL_Surface* target = nullptr;
