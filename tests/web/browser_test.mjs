@@ -339,7 +339,7 @@ example('car', 'the car demo', (ex) => {
 });
 
 // The swarm's caption: its cars, pairs and the last pass's milliseconds drawing and colliding.
-const swarmCaption = /^Swarm — (\d+) cars, (\d+) pairs, (\d+\.\d\d) ms drawing, (\d+\.\d\d) ms collisions$/;
+const swarmCaption = /^Swarm — (\d+) cars, (\d+) pairs, (\d+\.\d{3}) ms drawing, (\d+\.\d{3}) ms collisions$/;
 
 // The value below which the fraction q of the values lie (by the nearest rank).
 const quantile = (values, q) => {
