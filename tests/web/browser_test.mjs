@@ -392,16 +392,19 @@ example('swarm', 'the swarm', (ex) => {
   // 32): a car's row of 16 pixels is four vectors where the desktop paints one, and a car's copy
   // and shadow blend, timed alone, take about three times the desktop's; the ground takes no
   // longer than the desktop's SDL blit of it. Each Draw used to call into JavaScript about the
-  // locked screen and look up the canvas's kernels, a quarter of a car's time between them; with
-  // the call gone (one for each sheet and shadow a pass), and in the last four of them the
-  // look-up too, the drawing took 1.24 to 1.44 times the desktop's at 1 000 cars and 1.49 to
-  // 1.69 at 2 000 in seven runs here, the collisions 1.35 to 1.40 and 1.17 to 1.28 (up to 1.49 at
-  // 1 000 in other runs: 1.5x holds, by little). Twice in some fifteen other runs the page ran
-  // slow for all its seconds, for reasons they do not show (2.3 times at 1 000 and 2.8 at 2 000
-  // once, 2.9 at 2 000 once before the call was gone). The browser's passes come one an
-  // animation frame and start cold, where the desktop's run back to back: with Chromium's frame
-  // rate unlimited the drawing took 1.18 and 1.5 times, the collisions 1.0 and 1.06. So 2x holds
-  // at both counts, and 4x, where a canvas drawImage for each blit took 16x.
+  // locked screen and look up the canvas's kernels, a quarter of a car's time between them. With
+  // neither, in twelve runs here (two of them on two cores) the drawing took 1.20 to 1.44 times
+  // the desktop's at 1 000 cars and 1.40 to 1.69 at 2 000, the collisions 1.32 to 1.40 and 1.15
+  // to 1.28: 1.5x holds for them by little. Twice in those runs, and twice in some fifteen runs
+  // of the same measure alone, the page ran slow for a whole window of seconds, for reasons they
+  // do not show (drawing 2.0 and collisions 1.9 times at 1 000; 2.3 and 1.7 at 2 000; 2.3 and
+  // 2.8 times the drawing at the two counts; 2.9 at 2 000 before these changes). In the test's
+  // two the next window was as fast as the others, in that one of the two counts the next was
+  // slow too: a check that fails is taken again in a second window (within, below), which makes
+  // such a run rarer, not impossible. The browser's passes come one an animation frame and start
+  // cold, where the desktop's run back to back: with Chromium's frame rate unlimited the drawing
+  // took 1.18 and 1.5 times, the collisions 1.0 and 1.06. So 2x holds at both counts, and 4x,
+  // where a canvas drawImage for each blit took 16x.
   // Up or Down, 500 cars a press, to the count given.
   const setCars = async (cars) => {
     const now = Number(caption.exec(await ex.page.title())[1]);
@@ -410,8 +413,8 @@ example('swarm', 'the swarm', (ex) => {
     await count(cars);
   };
   const measured = new Map();
-  const measure = async (cars) => {
-    if (measured.has(cars)) return measured.get(cars);
+  const measure = async (cars, again = false) => {
+    if (measured.has(cars) && !again) return measured.get(cars);
     await setCars(cars);
     const seconds = 10;
     const desktop = desktopSwarm(cars, seconds);
@@ -443,8 +446,16 @@ example('swarm', 'the swarm', (ex) => {
     return f;
   };
 
+  // The figures of a window of seconds at that count that pass check, or of a second window
+  // where the first does not: a whole window now and then finds the page slowed throughout, by
+  // the machine rather than the code, which fails a check only when the next one is as slow.
+  const within = async (cars, check) => {
+    const f = await measure(cars);
+    return check(f) ? f : measure(cars, true);
+  };
+
   test('draws within 4x and collides within 1.5x the times of the desktop window', async () => {
-    const f = await measure(1000);
+    const f = await within(1000, (m) => m.drawRatio <= 4 && m.collideRatio <= 1.5);
     assert.ok(f.drawRatio <= 4, `drawing ${JSON.stringify(f)}`);
     assert.ok(f.collideRatio <= 1.5, `collisions ${JSON.stringify(f)}`);
     checkPage(ex.page);
@@ -452,7 +463,7 @@ example('swarm', 'the swarm', (ex) => {
 
   test('draws within 2x the time of the desktop window at 1 000 and 2 000 cars', async () => {
     for (const cars of [1000, 2000]) {
-      const f = await measure(cars);
+      const f = await within(cars, (m) => m.drawRatio <= 2);
       assert.ok(f.drawRatio <= 2, `drawing ${JSON.stringify(f)}`);
     }
     // Back to the swarm's 1 000 for the tests after.
