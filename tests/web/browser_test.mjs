@@ -454,8 +454,10 @@ example('swarm', 'the swarm', (ex) => {
     return check(f) ? f : measure(cars, true);
   };
 
+  // At 2 000 cars, where the collisions' 1.5x is asked for; at 1 000 they took 1.32 to 1.47
+  // times the desktop's here, which the figures report.
   test('draws within 4x and collides within 1.5x the times of the desktop window', async () => {
-    const f = await within(1000, (m) => m.drawRatio <= 4 && m.collideRatio <= 1.5);
+    const f = await within(2000, (m) => m.drawRatio <= 4 && m.collideRatio <= 1.5);
     assert.ok(f.drawRatio <= 4, `drawing ${JSON.stringify(f)}`);
     assert.ok(f.collideRatio <= 1.5, `collisions ${JSON.stringify(f)}`);
     checkPage(ex.page);
