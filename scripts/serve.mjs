@@ -36,6 +36,10 @@ export function serve(dir, port) {
       'Content-Type': types[extname(file)] || 'application/octet-stream',
       'Content-Length': stat.size,
       'Cache-Control': 'no-store',
+      // Cross-origin isolation, without which a browser coarsens performance.now() (Chromium to
+      // 0.1 ms), too coarse for the swarm's times of a few tenths of a millisecond.
+      'Cross-Origin-Opener-Policy': 'same-origin',
+      'Cross-Origin-Embedder-Policy': 'require-corp',
     });
     createReadStream(file).pipe(res);
   });

@@ -38,14 +38,21 @@ inline bool Paintable(const SDL_Surface* target);
 // pixels instead. This is what a Draw's blits need to know for that: for each of its two sources
 // (the shadow, the sheet), the alpha, 0 to 255, that SDL would blit it with (its SDL_SetAlpha),
 // -1 where target is not that screen held locked or the source is null; and the target's clip
-// rectangle, which Emscripten's SDL keeps out of the surface. Asked of JavaScript in one call for
-// both, as each call costs about as much as painting a small frame.
+// rectangle, which Emscripten's SDL keeps out of the surface.
+// Emscripten's SDL keeps all of it in JavaScript, and a call there costs about what painting a
+// small frame does, so the answers are kept until JavaScript changes one of them: a lock or an
+// unlock, an alpha, a clip rectangle, a surface made or freed (the first ask sets JavaScript to
+// count each such change). A pass that locks the screen once and draws a thousand sprites asks
+// JavaScript once for each sheet and shadow, not once a Draw.
 struct LockedScreen {
     int alpha[2];
     SDL_Rect clip;
 };
 LockedScreen AskLockedScreen(const SDL_Surface* first, const SDL_Surface* second,
                              const SDL_Surface* target);
+
+// How often AskLockedScreen has called into JavaScript, for the browser test's check.
+unsigned long JavaScriptAsks();
 
 // The layout of every surface's pixels in the browser, as the kernels (paint/paint.h) paint them: a
 // byte each of red, green, blue from the lowest, then alpha, which the kernels clear and the

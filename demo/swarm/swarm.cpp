@@ -306,7 +306,7 @@ void Swarm::Save(SDL_Surface* screen) {
 void Swarm::SetCaption() const {
     char caption[160];
     std::snprintf(caption, sizeof caption,
-                  "Swarm \xE2\x80\x94 %d cars, %zu pairs, %.1f ms drawing, %.1f ms collisions%s",
+                  "Swarm \xE2\x80\x94 %d cars, %zu pairs, %.3f ms drawing, %.3f ms collisions%s",
                   Cars(), pairs_.size(), draw_ms_, collide_ms_, masked_ ? "" : " (no masks)");
     SDL_WM_SetCaption(caption, "Swarm");
 }

@@ -77,13 +77,18 @@ bool TryPaintLocked(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* target,
     if (!Clip(src, from, clip, x, y, &source, &place) || alpha == 0) return true;
     const vexlet_paint::Rows rows = RowsOf(src, source, target, place, 4);
     const vexlet_paint::Format& format = vexlet_platform::kCanvasFormat;
-    const vexlet_paint::KernelSet& kernels = vexlet_paint::Sets().Widest();
-    const int id = int(vexlet_paint::Identify(format));
+    // The canvas's one format and the widest set's kernels for it, found once: two blits a Draw
+    // asked for them each time.
+    static const struct {
+        vexlet_paint::KeyedCopy copy;
+        vexlet_paint::KeyedBlend blend;
+    } canvas = {vexlet_paint::Sets().Widest().copy[int(vexlet_paint::Identify(format))],
+                vexlet_paint::Sets().Widest().blend[int(vexlet_paint::Identify(format))]};
     const Uint32 key = vexlet_platform::Key(src);
     if (alpha == SDL_ALPHA_OPAQUE)
-        kernels.copy[id](format, rows, key);
+        canvas.copy(format, rows, key);
     else
-        kernels.blend[id](format, rows, key, static_cast<Uint8>(alpha));
+        canvas.blend(format, rows, key, static_cast<Uint8>(alpha));
     return true;
 }
 #endif

@@ -127,7 +127,7 @@ TEST_F(SwarmGame, UpAndDownAddAndRemoveFiveHundredCars) {
 }
 
 // The cars and pairs a caption gives, if it reads "Swarm — N cars, P pairs, D ms drawing, C ms
-// collisions" with one decimal to each time.
+// collisions" with three decimals to each time.
 struct Figures {
     bool ok = false;
     int cars = -1;
@@ -145,7 +145,7 @@ Figures Read(const std::string& caption) {
         return f;
     char again[160];
     std::snprintf(again, sizeof again,
-                  "Swarm \xE2\x80\x94 %d cars, %lu pairs, %.1f ms drawing, %.1f ms collisions",
+                  "Swarm \xE2\x80\x94 %d cars, %lu pairs, %.3f ms drawing, %.3f ms collisions",
                   f.cars, f.pairs, draw, collide);
     f.ok = caption == again;
     return f;

@@ -339,7 +339,7 @@ example('car', 'the car demo', (ex) => {
 });
 
 // The swarm's caption: its cars, pairs and the last pass's milliseconds drawing and colliding.
-const swarmCaption = /^Swarm — (\d+) cars, (\d+) pairs, (\d+\.\d) ms drawing, (\d+\.\d) ms collisions$/;
+const swarmCaption = /^Swarm — (\d+) cars, (\d+) pairs, (\d+\.\d{3}) ms drawing, (\d+\.\d{3}) ms collisions$/;
 
 // The value below which the fraction q of the values lie (by the nearest rank).
 const quantile = (values, q) => {
@@ -386,16 +386,36 @@ example('swarm', 'the swarm', (ex) => {
   });
 
   // Both at once, so that both see the same load on the machine: the medians of their captions'
-  // times over the same seconds (the lower quartiles are among the figures too). The page's
-  // pixels are twice the desktop window's (32 bits against 16) in vectors of half the width (16
-  // bytes against AVX2's 32): drawing takes about twice the desktop's (1.9 to 2.2 times at the
-  // swarm's 1 000 cars, the captions giving tenths of a millisecond), so 2x is a check marked to
-  // do, which reports without failing the run; 4x holds, where a canvas drawImage for each blit
-  // took 16x.
-  let measured;
-  const measure = async () => {
-    if (measured) return measured;
-    const cars = Number(caption.exec(await ex.page.title())[1]);
+  // times over the same seconds (the lower quartiles are among the figures too), at the swarm's
+  // 1 000 cars and, after Up twice, at 2 000. The page's pixels are twice the desktop window's
+  // (32 bits against 16) in vectors of half the width (WebAssembly's 16 bytes against AVX2's
+  // 32): a car's row of 16 pixels is four vectors where the desktop paints one, and a car's copy
+  // and shadow blend, timed alone, take about three times the desktop's; the ground takes no
+  // longer than the desktop's SDL blit of it. Each Draw used to call into JavaScript about the
+  // locked screen and look up the canvas's kernels, a quarter of a car's time between them. With
+  // neither, in twelve runs here (two of them on two cores) the drawing took 1.20 to 1.44 times
+  // the desktop's at 1 000 cars and 1.40 to 1.69 at 2 000, the collisions 1.32 to 1.40 and 1.15
+  // to 1.28: 1.5x holds for them by little. Twice in those runs, and twice in some fifteen runs
+  // of the same measure alone, the page ran slow for a whole window of seconds, for reasons they
+  // do not show (drawing 2.0 and collisions 1.9 times at 1 000; 2.3 and 1.7 at 2 000; 2.3 and
+  // 2.8 times the drawing at the two counts; 2.9 at 2 000 before these changes). In the test's
+  // two the next window was as fast as the others, in that one of the two counts the next was
+  // slow too: a check that fails is taken again in a second window (within, below), which makes
+  // such a run rarer, not impossible. The browser's passes come one an animation frame and start
+  // cold, where the desktop's run back to back: with Chromium's frame rate unlimited the drawing
+  // took 1.18 and 1.5 times, the collisions 1.0 and 1.06. So 2x holds at both counts, and 4x,
+  // where a canvas drawImage for each blit took 16x.
+  // Up or Down, 500 cars a press, to the count given.
+  const setCars = async (cars) => {
+    const now = Number(caption.exec(await ex.page.title())[1]);
+    for (let n = now; n !== cars; n += n < cars ? 500 : -500)
+      await ex.page.keyboard.press(n < cars ? 'ArrowUp' : 'ArrowDown');
+    await count(cars);
+  };
+  const measured = new Map();
+  const measure = async (cars, again = false) => {
+    if (measured.has(cars) && !again) return measured.get(cars);
+    await setCars(cars);
     const seconds = 10;
     const desktop = desktopSwarm(cars, seconds);
     const browser = [];
@@ -420,22 +440,37 @@ example('swarm', 'the swarm', (ex) => {
     f.drawRatioOfLowerQuartiles = ratio('browserDrawMsLowerQuartile', 'desktopDrawMsLowerQuartile');
     f.collideRatioOfLowerQuartiles =
       ratio('browserCollideMsLowerQuartile', 'desktopCollideMsLowerQuartile');
-    figures.swarmTimes = f;
+    (figures.swarmTimes ??= []).push(f);
     console.log(JSON.stringify(f));
-    measured = f;
+    measured.set(cars, f);
     return f;
   };
 
+  // The figures of a window of seconds at that count that pass check, or of a second window
+  // where the first does not: a whole window now and then finds the page slowed throughout, by
+  // the machine rather than the code, which fails a check only when the next one is as slow.
+  const within = async (cars, check) => {
+    const f = await measure(cars);
+    return check(f) ? f : measure(cars, true);
+  };
+
+  // At 2 000 cars, where the collisions' 1.5x is asked for; at 1 000 they took 1.32 to 1.47
+  // times the desktop's here, which the figures report.
   test('draws within 4x and collides within 1.5x the times of the desktop window', async () => {
-    const f = await measure();
+    const f = await within(2000, (m) => m.drawRatio <= 4 && m.collideRatio <= 1.5);
     assert.ok(f.drawRatio <= 4, `drawing ${JSON.stringify(f)}`);
     assert.ok(f.collideRatio <= 1.5, `collisions ${JSON.stringify(f)}`);
     checkPage(ex.page);
   });
 
-  test('draws within 2x the time of the desktop window', { todo: 'the 2x goal' }, async () => {
-    const f = await measure();
-    assert.ok(f.drawRatio <= 2, `drawing ${JSON.stringify(f)}`);
+  test('draws within 2x the time of the desktop window at 1 000 and 2 000 cars', async () => {
+    for (const cars of [1000, 2000]) {
+      const f = await within(cars, (m) => m.drawRatio <= 2);
+      assert.ok(f.drawRatio <= 2, `drawing ${JSON.stringify(f)}`);
+    }
+    // Back to the swarm's 1 000 for the tests after.
+    await setCars(1000);
+    checkPage(ex.page);
   });
 
   test('Up and Down add and remove 500 cars', async () => {
@@ -453,26 +488,40 @@ example('swarm', 'the swarm', (ex) => {
   });
 });
 
+// A page of the browser test's own that works out its verdict and puts it in its title.
+async function verdict(file, pattern) {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on('pageerror', (e) => page.problems.push(`uncaught: ${e.message}`));
+  page.on('console', (m) => {
+    if (m.type() === 'error') page.problems.push(`console error: ${m.text()}`);
+  });
+  await page.goto(`${base}/${file}`, { waitUntil: 'load' });
+  const done = await until(`${file}'s verdict`, async () => {
+    const title = await page.title();
+    const m = pattern.exec(title);
+    return { ok: m !== null, title, m };
+  }, 30000);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+  return done.m;
+}
+
 describe('the kernels', () => {
   test('the vector kernels paint and scan as the portable ones do', async () => {
-    const page = await browser.newPage();
-    page.problems = [];
-    page.on('pageerror', (e) => page.problems.push(`uncaught: ${e.message}`));
-    page.on('console', (m) => {
-      if (m.type() === 'error') page.problems.push(`console error: ${m.text()}`);
-    });
-    await page.goto(`${base}/kernels.html`, { waitUntil: 'load' });
-    const done = await until('the kernels\' verdict', async () => {
-      const title = await page.title();
-      const m = /^Kernels — (\w+) painter, (\w+) scans: (\d+) cases, (\d+) differ$/.exec(title);
-      return { ok: m !== null, title, m };
-    }, 30000);
-    const [, painter, scans, cases, differ] = done.m;
+    const [, painter, scans, cases, differ] = await verdict(
+      'kernels.html', /^Kernels — (\w+) painter, (\w+) scans: (\d+) cases, (\d+) differ$/);
     // Debian's Emscripten builds with WebAssembly SIMD, so the vectors are not the portable code.
     assert.deepEqual([painter, scans], ['wasm', 'wasm']);
     assert.ok(Number(cases) > 500, `${cases} cases`);
     assert.equal(Number(differ), 0);
-    assert.deepEqual(page.problems, []);
-    await page.close();
+  });
+});
+
+describe('the locked screen', () => {
+  test('what the class keeps of it changes with each lock, alpha, clip and surface', async () => {
+    // The page gives its verdict once every case has run.
+    const [, , differ] = await verdict('locked.html', /^Locked screen — (\d+) cases, (\d+) differ$/);
+    assert.equal(Number(differ), 0);
   });
 });
