@@ -31,10 +31,21 @@ bool Inverted(const Box& b) { return b.right < b.left || b.bottom < b.top; }
 
 // The box as a sweep along the axis sees it: along y, with x and y swapped.
 // Field by field: a copy of the whole box goes through the stack in vector registers, and the
-// reads of its halves that follow wait on it (a store-forwarding stall, half a sort's time).
+// reads of its halves that follow wait on it (a store-forwarding stall, a sixth of the strips'
+// sort).
 VEXLET_ALWAYS_INLINE Box Along(const Box& b, int axis) {
     const int64_t left = b.left, top = b.top, right = b.right, bottom = b.bottom;
     return axis ? Box{top, left, bottom, right} : Box{left, top, right, bottom};
+}
+
+// sort(std::integral_constant<int, axis>()): a sort's fill made for each axis, so that none asks
+// box by box which edges to read.
+template <typename Sort>
+void ForAxis(int axis, Sort sort) {
+    if (axis)
+        sort(std::integral_constant<int, 1>());
+    else
+        sort(std::integral_constant<int, 0>());
 }
 
 // How far high lies past low, in full even at the ends of the range; 0 where it lies before.
@@ -289,7 +300,6 @@ void NearLines(const Swept* byLeft, size_t n, const Near& nearX, const Near& nea
 void BoxList::SortX(int axis) {
     const Box* b = m_boxes.data();
     Bounds bounds{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN, false, 0, 0};
-    // A fill for each axis, as in SortStrips.
     const auto sort = [&](auto along) {
         constexpr int kAxis = decltype(along)::value;
         m_byLeft[kAxis].Sort(
@@ -312,10 +322,7 @@ void BoxList::SortX(int axis) {
             },
             [b](uint32_t i) { return &b[i]; });
     };
-    if (axis)
-        sort(std::integral_constant<int, 1>());
-    else
-        sort(std::integral_constant<int, 0>());
+    ForAxis(axis, sort);
     m_bounds = bounds;
     ChoseStrips({Outside32(bounds.left) || Outside32(bounds.right) || Outside32(bounds.top) ||
                      Outside32(bounds.bottom),
@@ -354,7 +361,6 @@ bool BoxList::SortStrips(int shift, int axis) {
     // Few values to keep across the fill, which the compiler then keeps in registers.
     uint64_t outside = 0, tallest = 0, widest = 0;
     uint32_t negative = 0;
-    // A fill for each axis, so that neither chooses box by box which edges to read.
     const auto sort = [&](auto along) {
         m_byStrip.Sort(
             m_boxes.size(),
@@ -375,10 +381,7 @@ bool BoxList::SortStrips(int shift, int axis) {
             },
             [b](uint32_t i) { return &b[i]; });
     };
-    if (axis)
-        sort(std::integral_constant<int, 1>());
-    else
-        sort(std::integral_constant<int, 0>());
+    ForAxis(axis, sort);
     m_widest = widest;
     m_negativeWidth = negative != 0;
     ChoseStrips({outside != 0, axis ? widest : tallest, axis ? tallest : widest});
